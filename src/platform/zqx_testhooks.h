@@ -1,0 +1,22 @@
+// Test controls of the platform layer. Only tests and benchmarks call these.
+#pragma once
+
+#include <cstdint>
+
+#include "ZqxPlatform.h"
+
+// Moves the tick counter so that it reads now from this moment on (it keeps running).
+void ZqxTestSetTickCount(uint32_t now);
+// Stops the tick counter at now: it reads now until moved by ZqxTestAdvanceTicks.
+void ZqxTestFreezeTicks(uint32_t now);
+// Moves the tick counter (running or frozen) forward by ms.
+void ZqxTestAdvanceTicks(uint32_t ms);
+// Back to the real, running counter.
+void ZqxTestResetTicks();
+
+// Fixes what ZqxGetLocalTime reports; NULL returns to the real local time.
+void ZqxTestSetLocalTime(const ZQX_SYSTEMTIME* fixed);
+
+// Lets the next `successes` page allocations succeed and fails every one after them;
+// a negative value turns the failure off.
+void ZqxTestFailPageAllocAfter(int successes);
