@@ -1,0 +1,259 @@
+// TListBuffer: one heap block of fixed-size items, grown by a fixed step, tail kept zero.
+#include "TListBuffer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Byte offset or length of `items` items; every caller has checked that it lies inside the
+// block (or the caller's own area), so the 64-bit product cannot overflow.
+inline size_t Bytes(int32_t items, int32_t itemSize) {
+    return static_cast<size_t>(items) * static_cast<size_t>(itemSize);
+}
+
+inline int32_t Min32(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
+}  // namespace
+
+TListBuffer::TListBuffer()
+    : buffer(nullptr), bufferSize(0), itemSize(10), maxNum(0), num(0), addNum(10), sorted(0) {}
+
+TListBuffer::TListBuffer(int32_t initialItems, int32_t newItemSize, int32_t newAddNum)
+    : buffer(nullptr), bufferSize(0), itemSize(10), maxNum(0), num(0), addNum(10), sorted(0) {
+    // A product that does not fit 32 bits is treated like a failed allocation: no block.
+    const int64_t bytes = static_cast<int64_t>(initialItems) * newItemSize;
+    if (bytes > 0 && bytes <= INT32_MAX) SetBufferSize(static_cast<int32_t>(bytes));
+    SetItemSize(newItemSize);
+    if (newAddNum > 0) addNum = newAddNum;
+}
+
+TListBuffer::~TListBuffer() {
+    Free();
+}
+
+int32_t TListBuffer::SetBufferSize(int32_t bytes) {
+    if (bytes <= 0 || bytes <= bufferSize) return bufferSize;
+    char* grown = static_cast<char*>(std::realloc(buffer, static_cast<size_t>(bytes)));
+    if (grown == nullptr) return bufferSize;  // the old block is still ours, untouched
+    std::memset(grown + bufferSize, 0, static_cast<size_t>(bytes - bufferSize));
+    buffer = grown;
+    bufferSize = bytes;
+    maxNum = bufferSize / itemSize;
+    return bufferSize;
+}
+
+void TListBuffer::SetItemSize(int32_t newItemSize) {
+    if (newItemSize <= 0) return;
+    if (buffer != nullptr) std::memset(buffer, 0, static_cast<size_t>(bufferSize));
+    itemSize = newItemSize;
+    maxNum = bufferSize / itemSize;
+    num = 0;
+}
+
+void TListBuffer::SetAddNum(int32_t newAddNum) {
+    if (newAddNum > 0) addNum = newAddNum;
+}
+
+void TListBuffer::Free() {
+    std::free(buffer);
+    buffer = nullptr;
+    bufferSize = 0;
+    maxNum = 0;
+    num = 0;
+    sorted = 0;
+}
+
+void TListBuffer::FreeUpperSize(int limit) {
+    if (bufferSize > limit) Free();
+}
+
+int32_t TListBuffer::AllocMem(int32_t n) {
+    // Strictly less: an addition that needs no growth always leaves one free item, which keeps
+    // a zero byte after the content of a character buffer.
+    if (static_cast<int64_t>(num) + n < maxNum) return maxNum;
+    const int64_t items = static_cast<int64_t>(num) + (n > addNum ? n : addNum);
+    const int64_t bytes = items * itemSize + 10;
+    // A block beyond 32 bits cannot be described by bufferSize: fail as a reallocation would.
+    if (bytes > INT32_MAX) return maxNum;
+    SetBufferSize(static_cast<int32_t>(bytes));
+    return maxNum;
+}
+
+int32_t TListBuffer::AddItem(const void* src, int32_t n) {
+    if (n <= 0 || src == nullptr) return num;
+    if (AllocMem(n) < static_cast<int64_t>(num) + n) return num;
+    std::memcpy(buffer + Bytes(num, itemSize), src, Bytes(n, itemSize));
+    num += n;
+    sorted = 0;
+    return num;
+}
+
+int32_t TListBuffer::AddString(const char* text) {
+    if (text == nullptr) return 0;
+    const size_t len = std::strlen(text);
+    if (len > static_cast<size_t>(INT32_MAX)) return num;
+    return AddItem(text, static_cast<int32_t>(len));
+}
+
+int32_t TListBuffer::AddInt(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return AddString(text);
+}
+
+int32_t TListBuffer::AddInt(int64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRId64, value);
+    return AddString(text);
+}
+
+void TListBuffer::Add(int32_t n) {
+    if (n <= 0) return;
+    if (AllocMem(n) >= static_cast<int64_t>(num) + n) num += n;
+}
+
+int32_t TListBuffer::AddList(TListBuffer* other) {
+    if (other == nullptr || other->num <= 0 || other->buffer == nullptr) return num;
+    const int32_t n = other->num;
+    if (AllocMem(n) < static_cast<int64_t>(num) + n) return num;
+    // Read other->buffer only now: when other is this buffer, AllocMem may have moved it.
+    char* dst = buffer + Bytes(num, itemSize);
+    const char* src = other->buffer;
+    if (other->itemSize == itemSize) {
+        std::memcpy(dst, src, Bytes(n, itemSize));
+    } else {
+        // Destination tails are already zero, so a longer item ends in zeros.
+        const size_t part = static_cast<size_t>(Min32(itemSize, other->itemSize));
+        for (int32_t i = 0; i < n; ++i) {
+            std::memcpy(dst, src, part);
+            dst += itemSize;
+            src += other->itemSize;
+        }
+    }
+    num += n;
+    sorted = 0;
+    return num;
+}
+
+int32_t TListBuffer::SetList(TListBuffer* other) {
+    // A buffer is already a copy of itself; clearing first would lose its items.
+    if (other == this) return num;
+    Clear();
+    return AddList(other);
+}
+
+int32_t TListBuffer::Insert(int32_t pos, void* src, int32_t n) {
+    if (pos < 0 || n <= 0 || src == nullptr) return num;
+    if (pos > num) pos = num;
+    if (AllocMem(n) < static_cast<int64_t>(num) + n) return num;
+    char* at = buffer + Bytes(pos, itemSize);
+    std::memmove(at + Bytes(n, itemSize), at, Bytes(num - pos, itemSize));
+    std::memcpy(at, src, Bytes(n, itemSize));
+    num += n;
+    sorted = 0;
+    return num;
+}
+
+int32_t TListBuffer::InsertString(int32_t pos, const char* text) {
+    if (text == nullptr) return 0;
+    const size_t len = std::strlen(text);
+    if (len > static_cast<size_t>(INT32_MAX)) return num;
+    return Insert(pos, const_cast<char*>(text), static_cast<int32_t>(len));
+}
+
+int32_t TListBuffer::Modify(int32_t pos, void* src) {
+    if (src == nullptr || pos < 0 || pos >= num) return num;
+    std::memcpy(buffer + Bytes(pos, itemSize), src, static_cast<size_t>(itemSize));
+    sorted = 0;
+    return num;
+}
+
+int32_t TListBuffer::Delete(int32_t pos, int32_t n) {
+    // A block filled exactly (num == maxNum) may be deleted from; only an empty buffer or a
+    // position past the end leaves nothing to do.
+    if (num == 0 || pos < 0 || pos >= num || n < 0) return num;
+    if (n > num - pos) n = num - pos;
+    if (n == 0) return num;
+    char* at = buffer + Bytes(pos, itemSize);
+    std::memmove(at, at + Bytes(n, itemSize), Bytes(num - pos - n, itemSize));
+    num -= n;
+    std::memset(buffer + Bytes(num, itemSize), 0, Bytes(n, itemSize));
+    return num;
+}
+
+int32_t TListBuffer::DeleteToEnd(int32_t pos) {
+    if (pos < 0 || pos >= num) return num;
+    return Delete(pos, num - pos);
+}
+
+void TListBuffer::Clear() {
+    if (buffer != nullptr) std::memset(buffer, 0, Bytes(num, itemSize));
+    num = 0;
+    sorted = 0;
+}
+
+void TListBuffer::Init() {
+    Clear();
+}
+
+void* TListBuffer::GetItem(int32_t pos, void* out, int32_t n) const {
+    if (pos < 0 || n <= 0 || out == nullptr) return nullptr;
+    std::memset(out, 0, Bytes(n, itemSize));
+    const int32_t k = Min32(num - pos, n);
+    if (k > 0 && buffer != nullptr) {
+        std::memcpy(out, buffer + Bytes(pos, itemSize), Bytes(k, itemSize));
+    }
+    return out;
+}
+
+void* TListBuffer::top(void* out) {
+    return GetItem(num - 1, out, 1);
+}
+
+int32_t TListBuffer::GetItemAndReturnNum(int32_t pos, void* out, int32_t n) {
+    if (out != nullptr && n > 0) std::memset(out, 0, Bytes(n, itemSize));
+    if (pos < 0 || n <= 0 || out == nullptr) return 0;
+    const int32_t k = Min32(num - pos, n);
+    if (k > 0 && buffer != nullptr) {
+        std::memcpy(out, buffer + Bytes(pos, itemSize), Bytes(k, itemSize));
+    }
+    return k;
+}
+
+int32_t TListBuffer::GetItem(int32_t pos, TListBuffer& dest, int32_t n) {
+    if (pos < 0 || n <= 0) return 0;
+    const int32_t k = Min32(num - pos, n);
+    if (k > 0 && buffer != nullptr) dest.AddItem(buffer + Bytes(pos, itemSize), k);
+    // Far past the end the negative byte count would not fit 32 bits: saturate it.
+    const int64_t taken = static_cast<int64_t>(k) * itemSize;
+    return taken < INT32_MIN ? INT32_MIN : static_cast<int32_t>(taken);
+}
+
+void TListBuffer::sort(CompareFunc compare) {
+    if (num == 0 || sorted != 0 || compare == nullptr) return;
+    std::qsort(buffer, static_cast<size_t>(num), static_cast<size_t>(itemSize), compare);
+    sorted = 1;
+}
+
+int32_t TListBuffer::Search(void* key, CompareFunc compare) {
+    if (compare == nullptr) return -1;
+    sort(compare);
+    int32_t lo = 0;
+    int32_t hi = num - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int c = compare(key, buffer + Bytes(mid, itemSize));
+        if (c == 0) return mid;
+        if (c < 0) {
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return -1;
+}
