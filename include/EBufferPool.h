@@ -1,0 +1,90 @@
+// EBufferPool: a thread-safe pool of fixed-size blocks carved from large page-allocated slabs.
+//
+// The host builds the pool (and destroys it after the last trader); the library only allocates
+// and frees blocks in it. What a constructed pool must hold: alignment, blockSize, slabBlocks and
+// laneCount (1 to 32) set; each of lanes[0] to lanes[laneCount - 1] a slab made by NewSlab; those
+// slabs listed in `slabs` (item size sizeof(EBufferSlab*)) and totalBlocks equal to slabBlocks
+// times their number; the spare queue empty; spareLock and slabListLock initialised. Destruction
+// releases every slab in `slabs` (SlabRegionStart/SlabRegionSize) and deletes every critical
+// section, each slab's own lock included.
+//
+// Allocations rotate over the lanes, each lane taking from its own slab under that slab's lock,
+// so threads and traders sharing the pool rarely meet on one lock. The pool-wide locks are
+// touched only when a slab runs empty or gets its first block back.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "TListBuffer.h"
+#include "ZqxExport.h"
+#include "ZqxPlatform.h"
+
+struct EBufferSlab;
+
+// Precedes every block; the address handed out is the byte just after it.
+struct EBufferBlock {
+    EBufferSlab* slab;   // owning slab, set when the slab is made
+    EBufferBlock* next;  // next free block while this one is free
+};
+
+// Sits at the end of a slab's header area, right before the first block.
+struct EBufferSlab {
+    uint32_t blockCount;
+    uint32_t freeCount;
+    EBufferBlock* freeList;  // NULL when the slab is empty
+    EBufferSlab* nextSpare;  // link in the spare queue; NULL at its end
+    CRITICAL_SECTION lock;   // guards freeCount and freeList
+};
+
+class ZQX_API EBufferPool {
+public:
+    static constexpr uint32_t kMaxLanes = 32;
+    static constexpr uint32_t kLockSpin = 4000;
+
+    // blockSize usable bytes, or NULL when every lane is empty and no slab can be committed.
+    // The bytes hold whatever their previous user left.
+    void* Alloc();
+    // Gives a block back to its own slab; any thread may free any block of the pool. NULL is
+    // ignored.
+    void Free(void* p);
+    // Commits and initialises one slab (its lock included), not yet part of the pool; NULL when
+    // the memory cannot be had.
+    EBufferSlab* NewSlab();
+
+    // Bytes in front of the first block: the slab header rounded up to a multiple of alignment.
+    size_t SlabHeaderAreaSize() const {
+        size_t header = sizeof(EBufferSlab);
+        if (alignment == 0) return header;
+        return (header + alignment - 1) / alignment * alignment;
+    }
+    // Bytes of one slab's region; 0 when that does not fit in size_t.
+    size_t SlabRegionSize() const {
+        size_t perBlock = sizeof(EBufferBlock) + static_cast<size_t>(blockSize);
+        size_t blocks;
+        size_t total;
+        if (__builtin_mul_overflow(perBlock, static_cast<size_t>(slabBlocks), &blocks)) return 0;
+        if (__builtin_add_overflow(blocks, SlabHeaderAreaSize(), &total)) return 0;
+        return total;
+    }
+    // Start of the region that holds the slab, what ZqxPageAlloc returned for it.
+    void* SlabRegionStart(EBufferSlab* slab) const {
+        return reinterpret_cast<char*>(slab) + sizeof(EBufferSlab) - SlabHeaderAreaSize();
+    }
+
+    uint32_t alignment;                // unit of the header area; 0: exactly the slab header
+    uint32_t blockSize;                // usable bytes of every block
+    uint32_t totalBlocks;              // slabBlocks x slabs in `slabs`
+    uint32_t slabBlocks;               // blocks per slab
+    uint32_t laneCount;                // lanes in use, 1 to 32
+    std::atomic<int32_t> laneCounter;  // lane selector, bumped by every allocation attempt
+    EBufferSlab* spareHead;            // slabs that ran empty, left their lane and got a block back
+    EBufferSlab* spareTail;
+    EBufferSlab* lanes[kMaxLanes];  // current slab of each lane
+    CRITICAL_SECTION spareLock;     // guards spareHead, spareTail and the nextSpare links
+    CRITICAL_SECTION slabListLock;  // guards slabs and totalBlocks
+    TListBuffer slabs;              // every slab of the pool, in order of creation
+};
+
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t), "laneCounter must stay 32-bit");

@@ -1,0 +1,28 @@
+// Building and tearing down the block pool that a host shares among its traders.
+#pragma once
+
+#include <cstdint>
+
+#include "EBufferPool.h"
+
+// Usable bytes per block when the host has no better figure. It has to hold the largest record
+// a trader keeps in a block (extended position, position-detail and bank records, stop entries);
+// 1024 leaves room for all of them.
+constexpr uint32_t kZqxDefaultBlockSize = 1024;
+constexpr uint32_t kZqxDefaultSlabBlocks = 256;
+constexpr uint32_t kZqxDefaultAlignment = 64;
+constexpr uint32_t kZqxDefaultLaneCount = 8;
+
+// A pool whose first laneCount lanes each hold a fresh slab, ready for traders. blockSize is
+// rounded up to a multiple of 16 so every block is aligned for any record; alignment must be 0
+// or a multiple of 16 (the slab header's alignment). NULL when an argument is out of range
+// (blockSize or slabBlocks 0, laneCount outside 1 to 32) or memory runs out; nothing is left
+// behind then.
+EBufferPool* ZqxCreatePool(uint32_t blockSize = kZqxDefaultBlockSize,
+                           uint32_t slabBlocks = kZqxDefaultSlabBlocks,
+                           uint32_t alignment = kZqxDefaultAlignment,
+                           uint32_t laneCount = kZqxDefaultLaneCount);
+
+// Releases every slab and critical section of the pool and the pool itself. Call it after the
+// last trader using the pool is gone. NULL is ignored.
+void ZqxDestroyPool(EBufferPool* pool);
