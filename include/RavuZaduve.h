@@ -1,0 +1,12 @@
+// Everything a host or a broker adapter needs from the library.
+#pragma once
+
+#include "CKWData.h"
+#include "CRavuZaduve.h"
+#include "EBufferPool.h"
+#include "TListBuffer.h"
+#include "ZqxExport.h"
+#include "ZqxPlatform.h"
+#include "ZqxSync.h"
+#include "ZqxTextFields.h"
+#include "ZqxTypes.h"
