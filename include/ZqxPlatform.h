@@ -16,6 +16,10 @@ struct CRITICAL_SECTION {
 
 typedef void* ZQX_HANDLE;
 
+// A socket handle: 32 bits wide on every system; -1 for none.
+typedef int32_t ZQX_SOCKET;
+#define ZQX_INVALID_SOCKET (-1)
+
 #ifndef WAIT_OBJECT_0
 #define WAIT_OBJECT_0 0x00000000UL
 #endif

@@ -1,8 +1,139 @@
 // BSD sockets behind the library's socket calls.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "platform/zqx_socket.h"
 
-int ZqxCloseSocket(ZQX_SOCKET s) {
-    return s < 0 ? -1 : close(s);
+namespace {
+
+thread_local int t_socketError = 0;
+
+int Fail() {
+    t_socketError = (errno == EAGAIN || errno == EWOULDBLOCK) ? ZQX_WOULD_BLOCK : 10000 + errno;
+    return -1;
 }
+
+timeval Millis(int ms) {
+    timeval tv;
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    return tv;
+}
+
+}  // namespace
+
+ZQX_SOCKET ZqxTcpSocket() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (s < 0) {
+        Fail();
+        return ZQX_INVALID_SOCKET;
+    }
+    return s;
+}
+
+int ZqxCloseSocket(ZQX_SOCKET s) { return s < 0 ? -1 : ::close(s); }
+
+int ZqxSend(ZQX_SOCKET s, const void* data, int len) {
+    if (len < 0) return -1;
+    ssize_t n;
+    do {
+        n = ::send(s, data, static_cast<size_t>(len), MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int ZqxRecv(ZQX_SOCKET s, void* buffer, int len) {
+    if (len < 0) return -1;
+    ssize_t n;
+    do {
+        n = ::recv(s, buffer, static_cast<size_t>(len), 0);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? Fail() : static_cast<int>(n);
+}
+
+int ZqxSetSocketTimeouts(ZQX_SOCKET s, int sendMs, int recvMs) {
+    timeval snd = Millis(sendMs);
+    timeval rcv = Millis(recvMs);
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &snd, sizeof(snd)) != 0) return Fail();
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &rcv, sizeof(rcv)) != 0) return Fail();
+    return 0;
+}
+
+int ZqxSetNonBlocking(ZQX_SOCKET s, int on) {
+    int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0) return Fail();
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(s, F_SETFL, flags) == 0 ? 0 : Fail();
+}
+
+int ZqxSetNoDelay(ZQX_SOCKET s, int on) {
+    int value = on ? 1 : 0;
+    return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof(value)) == 0 ? 0 : Fail();
+}
+
+uint32_t ZqxInetAddr(const char* text) {
+    if (!text) return ZQX_INADDR_NONE;
+    in_addr a;
+    if (::inet_pton(AF_INET, text, &a) != 1) return ZQX_INADDR_NONE;
+    return a.s_addr;
+}
+
+int ZqxResolveIPv4(const char* host, uint32_t* address) {
+    if (!host || !*host || !address) return 0;
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return 0;
+    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return 1;
+}
+
+int ZqxConnectIPv4(ZQX_SOCKET s, uint32_t address, uint16_t port) {
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof(to));
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = address;
+    int r;
+    do {
+        r = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : Fail();
+}
+
+int ZqxGetSockName(ZQX_SOCKET s, unsigned char address[16]) {
+    std::memset(address, 0, 16);
+    sockaddr_in local;
+    socklen_t size = sizeof(local);
+    if (::getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return Fail();
+    if (local.sin_family != AF_INET) return 0;
+    address[0] = 2;  // the family as a little-endian 16-bit value
+    std::memcpy(address + 2, &local.sin_port, 2);
+    std::memcpy(address + 4, &local.sin_addr.s_addr, 4);
+    return 0;
+}
+
+int ZqxWaitReadable(ZQX_SOCKET s, uint32_t ms) {
+    pollfd p;
+    p.fd = s;
+    p.events = POLLIN;
+    p.revents = 0;
+    int r = ::poll(&p, 1, static_cast<int>(ms));
+    if (r < 0) return errno == EINTR ? 0 : Fail();
+    return r > 0 ? 1 : 0;
+}
+
+int ZqxSocketLastError() { return t_socketError; }

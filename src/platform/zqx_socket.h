@@ -1,10 +1,41 @@
-// Sockets as the rest of the library sees them: a 32-bit handle, -1 for none.
+// Sockets as the rest of the library sees them: a 32-bit handle, -1 for none, IPv4 addresses
+// as 32-bit values in network byte order, ports in host order. Sends never raise SIGPIPE: a
+// peer's close is an error result, not a signal. Name resolution is thread-safe.
 #pragma once
 
 #include <cstdint>
 
-typedef int32_t ZQX_SOCKET;
-constexpr ZQX_SOCKET ZQX_INVALID_SOCKET = -1;
+#include "ZqxPlatform.h"
 
-// Closes the socket; returns 0 on success.
+constexpr uint32_t ZQX_INADDR_NONE = 0xFFFFFFFFu;
+// The Winsock code of a call that would block on a non-blocking socket.
+constexpr int ZQX_WOULD_BLOCK = 10035;
+
+// A fresh IPv4 TCP socket, or ZQX_INVALID_SOCKET.
+ZQX_SOCKET ZqxTcpSocket();
+// Closes the socket; 0 on success.
 int ZqxCloseSocket(ZQX_SOCKET s);
+// Bytes sent (possibly fewer than len), or -1.
+int ZqxSend(ZQX_SOCKET s, const void* data, int len);
+// Bytes received, 0 when the peer closed, -1 on error or time-out.
+int ZqxRecv(ZQX_SOCKET s, void* buffer, int len);
+// Send and receive time-outs in milliseconds (0: none); 0 on success.
+int ZqxSetSocketTimeouts(ZQX_SOCKET s, int sendMs, int recvMs);
+// 0 on success.
+int ZqxSetNonBlocking(ZQX_SOCKET s, int on);
+int ZqxSetNoDelay(ZQX_SOCKET s, int on);
+// The address of dotted-decimal IPv4 text, or ZQX_INADDR_NONE when the text is not one.
+uint32_t ZqxInetAddr(const char* text);
+// Resolves a host name to its first IPv4 address; 1 on success.
+int ZqxResolveIPv4(const char* host, uint32_t* address);
+// Connects to address:port (blocking); 0 on success.
+int ZqxConnectIPv4(ZQX_SOCKET s, uint32_t address, uint16_t port);
+// The local address of the socket as a 16-byte IPv4 socket address (family 2 in the first two
+// bytes, little-endian; then the port and the address in network order; then 8 zero bytes).
+// 0 on success.
+int ZqxGetSockName(ZQX_SOCKET s, unsigned char address[16]);
+// Waits up to ms for the socket to be readable: 1 readable, 0 time-out, -1 error.
+int ZqxWaitReadable(ZQX_SOCKET s, uint32_t ms);
+// The last socket error of this thread in Winsock numbering (would-block is ZQX_WOULD_BLOCK);
+// 0 when none.
+int ZqxSocketLastError();
