@@ -9,15 +9,16 @@
 #include <cstdint>
 
 #include "CKWData.h"
+#include "CZqxLogger.h"
 #include "TListBuffer.h"
 #include "ZqxExport.h"
 #include "ZqxPlatform.h"
+#include "ZqxRecords.h"
 #include "ZqxSync.h"
+#include "ZqxTasks.h"
 #include "ZqxTypes.h"
 
-class CZqxLogger;
 class EBufferPool;
-struct CZqxProxy;
 
 class ZQX_API CRavuZaduve {
 public:
@@ -30,6 +31,194 @@ public:
 
     // Closes the connection and returns the position, detail and bank records to the pool.
     virtual void Close();
+
+    // ---- The virtual interface. Declaration order is vtable order: adapters built against
+    // ---- this header depend on it, so entries are never moved, only appended.
+
+    // Host callbacks; every adapter implements them. error is never NULL; data is NULL unless
+    // an adapter passes its own record; id is the task's requestID; last is 1 on the final call
+    // of a list result.
+    virtual void OnReservedA(void* data) = 0;
+    virtual void OnReservedB(void* data) = 0;
+    virtual void OnLoginResult(CZqxError* error, CZqxLoginInfo* info, int id) = 0;
+    virtual void OnExchangeTime(CZqxExchangeTime* time) = 0;
+    virtual void OnQueryNoticeResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQuerySettleResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnConfirmSettleResult(CZqxError* error, int id) = 0;
+    virtual void OnReservedC(void* data) = 0;
+    virtual void OnQueryContractsResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnQueryTradeNumberResult(CZqxError* error, int id) = 0;
+    virtual void OnQueryTradeParamResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryMarginRateResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryCommissionRateResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryMaxVolumeResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnInsertOrderResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnCancelOrderResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryAccountResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryPositionResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnQueryPositionDetailResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnQueryTradeResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnQueryTradeByDateResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnQueryOrderResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnChangePasswordResult(CZqxError* error, int id) = 0;
+    virtual void OnQueryBankResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnReservedD(void* data) = 0;
+    virtual void OnQueryBankBalanceResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryBankTransferResult(CZqxError* error, void* data, int id, int last) = 0;
+    virtual void OnBankTransferResult(CZqxError* error, void* data, int id) = 0;
+    virtual void OnQueryCFMMCResult(CZqxError* error, void* data, int id) = 0;
+    // Never called by the library; adapters may use them to tell the host.
+    virtual void OnNormalDataResult(CZqxError* error, ZQX_TASKTYPE type);
+    virtual void OnResult_WithReturnData(int kind, CZqxError* error, const char* text);
+    virtual void OnQueryAssetLiabilityResult(CZqxError* error);
+    virtual void OnQueryCreditStockResult(CZqxError* error);
+    virtual void OnQueryDebtListResult(CZqxError* error);
+    virtual void OnQueryFinanceAndTicketAmountResult(CZqxError* error);
+    virtual void OnQueryFinanceCreditResult(CZqxError* error);
+    virtual void OnQueryFinanceListResult(CZqxError* error);
+    virtual void OnQueryPawnStockResult(CZqxError* error);
+    virtual void OnQuerySubjectStockResult(CZqxError* error);
+    virtual void OnQueryTicketListResult(CZqxError* error);
+    virtual void OnOrderStatus(CZqxOrder* order) = 0;
+    virtual void OnReservedE(void* data) = 0;
+    // (0, 1) after every successful login, (0, -1) after every loss of the connection.
+    virtual void OnConnectionStatus(int kind, int status) = 0;
+    virtual void OnReservedF(void* data) = 0;
+    virtual void OnReservedG(void* data) = 0;
+    virtual void OnServerNotice(void* notice) = 0;
+    // Book notices; they run on the thread that called the book operation.
+    virtual void OnOutOfMemory() = 0;
+    virtual void OnErrorMessage(CZqxError* error) = 0;
+    virtual void OnOrdersChanged() = 0;
+    virtual void OnTradesChanged() = 0;
+    virtual void OnAccountChanged() = 0;
+    virtual void OnReservedH(void* data) = 0;
+    // Fills the quote snapshot (prices in thousandths) or leaves it zero.
+    virtual void GetQuote(const char* exchange, const char* instrument, CZqxQuote* quote) = 0;
+
+    // The task thread's loop; returns 0.
+    virtual unsigned Run_NotTask();
+    // Routes the lines of an answer message; 1 if the last line processed was final.
+    virtual int ProcessData(CRequestManage& pending, TaskInfo* task, const char* answer);
+
+    // Task operations, one per task type.
+    virtual TRT TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task);
+    virtual TRT TaskQueryNotice(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQuerySettle(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskConfirmSettle(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryContracts(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryTradeNumber(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryTradeParam(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryMarginRate(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryCommissionRate(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryMaxVolume(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskInsertOrder(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskCancelOrder(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryAccount(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryPosition(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryPositionDetail(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryTrade(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryTradeByDate(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryOrder(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryBank(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryBankBalance(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryBankTransfer(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskBankTransfer(ZQX_SOCKET sock, TaskInfo* task);
+    virtual TRT TaskQueryCFMMC(ZQX_SOCKET sock, TaskInfo* task);
+    // The adapter's own requests (normal, margin-account and common); the base does nothing.
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, int code);
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code);
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, CKWData& records, int code);
+
+    // Notices and answers. The base operations do nothing unless noted.
+    virtual void ProcessNotify(const char* line);
+    virtual void LoginResult(TaskInfo* task, const char* answer);         // the accepted login
+    virtual void ModifyPasswordResult(TaskInfo* task, const char* line);  // 6023
+    virtual void BankTransferResult(TaskInfo* task, const char* line);
+    virtual void QueryAccountResult(TaskInfo* task, const char* line);             // 6012
+    virtual void QueryMoneyHistoryResult(TaskInfo* task, const char* line);        // 6072
+    virtual void QueryBankTransferDetailResult(TaskInfo* task, const char* line);  // 6071
+    virtual void QueryContractResult(TaskInfo* task, const char* line);            // 6018
+    virtual void QuerySeatResult(TaskInfo* task, const char* line);                // 6040
+    virtual void QueryOrderResult(TaskInfo* task, const char* line);               // 6019
+    virtual void QueryTradeResult(TaskInfo* task, const char* line);               // 6013
+    virtual void QueryTradeByDateResult(TaskInfo* task, const char* line);         // 6053
+    virtual void QueryPositionResult(TaskInfo* task, const char* line);            // 6014
+    virtual void QueryMaxResult(TaskInfo* task, const char* line);                 // 6044
+    virtual void OrderInsertResult(TaskInfo* task, const char* line);              // 6021
+    virtual void OrderActionResult(TaskInfo* task, const char* line);              // 6022
+    virtual void ConfirmSettlementResult(TaskInfo* task, const char* line);
+    virtual void QueryBankBalanceResult(TaskInfo* task, const char* line);
+    virtual void QueryBankResult(TaskInfo* task, const char* line);
+    virtual void QueryBankTransferResultResult(TaskInfo* task, const char* line);
+    virtual void QueryCFMMCResult(TaskInfo* task, const char* line);
+    virtual void QueryNoticeResult(TaskInfo* task, const char* line);
+    virtual void QuerySettlementResult(TaskInfo* task, const char* line);
+    virtual void QueryDataResult(TaskInfo* task, const char* line, ZQX_TASKTYPE type,
+                                 CKWData* records);                      // 7000 to 7002
+    virtual void RequestCommonResult(TaskInfo* task, const char* line);  // every other code
+
+    // ---- End of the virtual interface.
+
+    // Task queue. AddTask may be called from any thread.
+    void AddTask(TaskInfo* task);
+    // The oldest task copied into out and removed (returns &out), or NULL with out zeroed.
+    TaskInfo* GetTask(TaskInfo& out);
+    // Waits for AddTask's signal: WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+    unsigned long WaitTask(unsigned long ms);
+    // Thread routine for the task thread; the argument is the trader.
+    static unsigned TaskThread(void* trader);
+    // Tells the task's callback (and its log channel) that it failed with code 14 and message.
+    void ReportTaskFailure(const TaskInfo* task, const char* message);
+
+    // The login servers' RSA public key, DER PKCS #1 RSAPublicKey (140 bytes for the 1024-bit
+    // key); the host supplies it, the library holds no key of its own. 1 when stored.
+    int SetLoginServerKey(const unsigned char* der, int length);
+
+    // Messages to the logger library.
+    void Log(int code, const char* text);
+    void Log2(int code, const char* first, const char* second);
+
+    // The book. "Locked" operations take queryLock (re-entrant); pointers into the book are
+    // valid only while the caller holds it.
+    void ClearOrder();
+    void ClearTrade();
+    void ClearPosition();
+    void ClearPositionDetail();
+    int AddContract(CZqxTraderContract* contract);
+    int SortContracts();
+    CZqxTraderContract* GetContract(const char* exchange, const char* instrument);
+    unsigned GetContractList(CZqxContract* out, unsigned capacity);
+    bool AddOrder(const CZqxOrder* order);
+    bool ModifyOrder(const CZqxOrder* order);
+    int SortOrders();
+    int AddTrade(CZqxTrade* trade);
+    int ModifyTrade(CZqxTrade* trade);
+    int SortTrades();
+    CZqxPositionEx* AddPosition(CZqxPositionEx* position);
+    void RemovePosition(CZqxPositionEx* position);
+    int SortPositions();
+    int AddPositionDetail(CZqxPositionDetailEx* detail);
+    int SortPositionDetails();
+    int AddBank(CZqxBankEx* bank);
+    void SetBankAccount(CZqxBank* bank);
+    void GetOrderSysID(const char* orderID, char* out);
+    int GetOrderByOrderID(const char* orderID, CZqxOrder* out);
+    int GetOrderByBatchID(int batchID, CZqxOrder* out);
+    int GetExchangeAccount(const char* exchange, CZqxExchangeAccount* out);
+    unsigned GetOrderList(CZqxOrder* out, unsigned capacity);
+    unsigned GetTradeList(CZqxTrade* out, unsigned capacity);
+    unsigned GetPositionList(CZqxPosition* out, unsigned capacity);
+    unsigned GetPositionDetailList(CZqxPositionDetail* out, unsigned capacity);
+    unsigned GetBankList(CZqxBank* out, unsigned capacity);
+    void GetAccountSummary(CZqxAccountSummary* out);
+    CZqxPositionEx* GetPositions() { return positions; }
+
+    // Stop settings shared by positions: one more reference, or one fewer (true when that was
+    // the last: the entries are back in the pool and the caller returns the object itself).
+    static void AddStopReference(CZqxStopSettings* settings);
+    bool ReleaseStopReference(CZqxStopSettings* settings);
 
     // Configuration. Text setters copy, bounded to the field; a NULL text changes nothing.
     void SetBroker(int brokerNumber);
@@ -102,8 +291,19 @@ protected:
     // The next request number: never 0, wrapping from the largest 32-bit value to the smallest.
     int GetRequestNo();
 
+    // Frames out. SendDes sends one frame (the empty frame for len 0) and closes sock when the
+    // send fails (0); SendFrame is the same for a non-empty message but never closes; both use
+    // work (4096 bytes) for the compressed form and frame (4096 bytes) for the frame.
+    // SendRequest sends one request text with the connection key: TRT_WAIT or TRT_ERROR.
+    int SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
+                const unsigned char* data, unsigned len);
+    int SendFrame(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
+                  const unsigned char* data, unsigned len);
+    TRT SendRequest(ZQX_SOCKET sock, char* text, int len);
+
     int32_t requestNo;
     int32_t socket;
+    ZqxDesKey desKey;
     EBufferPool* pool;
     CZqxLogger* logger;
     CZqxProxy* proxy;
@@ -128,6 +328,7 @@ protected:
     int32_t tradeDate;
     int32_t lastTradeDate;
     int32_t adapterValue;
+    TListBuffer tasks;
     CRITICAL_SECTION taskLock;
     CRITICAL_SECTION queryLock;
     CAutoResetEvent taskEvent;
@@ -138,10 +339,20 @@ protected:
     std::atomic<uint32_t> lastQueryTick;
     int32_t cancelCount;
     CZqxOptions* options;
+    TListBuffer orders;
+    TListBuffer trades;
+    CZqxPositionEx* positions;
+    CZqxPositionDetailEx* positionDetails;
+    CZqxBankEx* banks;
     TListBuffer commonData6103;
     TListBuffer commonData6106;
+    CZqxExchangeAccount exchangeAccounts[10];
+    CZqxAccountSummary accountSummary;
     CZqxTradeParams tradeParams;
+    TListBuffer contracts;
     CKWData marginData[10];
     char adapterText3[32];
     char adapterText4[32];
+    unsigned char loginServerKey[1024];
+    int32_t loginServerKeyLength;
 };

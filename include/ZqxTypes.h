@@ -94,3 +94,8 @@ static_assert(offsetof(CZqxOptions, SoundOn) == 160, "CZqxOptions layout");
 static_assert(offsetof(CZqxOptions, SoundAccepted) == 164, "CZqxOptions layout");
 static_assert(offsetof(CZqxOptions, SoundCanceled) == 684, "CZqxOptions layout");
 static_assert(offsetof(CZqxOptions, SoundTraded) == 1204, "CZqxOptions layout");
+
+// The connection's DES key schedule; an OpenSSL key schedule inside, opaque to hosts.
+struct ZqxDesKey {
+    alignas(8) unsigned char bytes[128];
+};

@@ -8,18 +8,13 @@
 
 #include "CRavuZaduve.h"
 #include "platform/zqx_testhooks.h"
+#include "support/capture_adapter.h"
 
 namespace {
 
-// Exposes the protected request counter and the configured servers.
-class ProbeTrader : public CRavuZaduve {
+class ProbeTrader : public CaptureAdapter {
 public:
-    explicit ProbeTrader(uint32_t caps = 0)
-        : CRavuZaduve(ZQX_PLATFORM_HSF, "10086", caps, nullptr, nullptr) {}
-    using CRavuZaduve::GetRequestNo;
-    void SetRequestNo(int32_t n) { requestNo = n; }
-    const char* TradeServer(int i) const { return tradeServers[i]; }
-    const char* QuoteServer(int i) const { return quoteServers[i]; }
+    explicit ProbeTrader(uint32_t caps = 0) : CaptureAdapter(nullptr, caps) {}
 };
 
 class TickClock : public ::testing::Test {
@@ -38,6 +33,7 @@ TEST(TraderObject, FreshTraderState) {
     EXPECT_EQ(t.GetLastTradeDate(), 0);
     EXPECT_EQ(t.GetNext(), nullptr);
     EXPECT_EQ(t.GetPlatform(), ZQX_PLATFORM_HSF);
+    EXPECT_EQ(t.GetPositions(), nullptr);
     EXPECT_STREQ(t.GetAccountID(), "10086");
     EXPECT_EQ(t.GetAccountInfo()->Platform, ZQX_PLATFORM_HSF);
     EXPECT_STREQ(t.GetPassword(), "");
@@ -48,7 +44,7 @@ TEST(TraderObject, FreshTraderState) {
 
 TEST(TraderObject, AccountIdentifierIsCutAt31) {
     std::string id(40, 'k');
-    CRavuZaduve t(ZQX_PLATFORM_SFITF, id.c_str(), 0, nullptr, nullptr);
+    CaptureAdapter t(nullptr, 0, id.c_str(), ZQX_PLATFORM_SFITF);
     EXPECT_EQ(std::string(t.GetAccountID()), std::string(31, 'k'));
 }
 

@@ -6,6 +6,7 @@
 
 #include "RavuZaduve.h"
 #include "ZqxHostPool.h"
+#include "sample_adapter.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int main() {
     if (!pool) return 1;
 
     {
-        CRavuZaduve trader(ZQX_PLATFORM_HSF, "8800123", ZQX_CAP_LOCAL_CALC, pool, nullptr);
+        SampleAdapter trader(ZQX_PLATFORM_HSF, "8800123", ZQX_CAP_LOCAL_CALC, pool, nullptr);
         trader.SetBroker("demo-broker");
         trader.SetAccountName("demo account");
         trader.AddTradeServer("TCP://127.0.0.1:17001");

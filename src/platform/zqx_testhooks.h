@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ZqxPlatform.h"
 
@@ -20,3 +22,21 @@ void ZqxTestSetLocalTime(const ZQX_SYSTEMTIME* fixed);
 // Lets the next `successes` page allocations succeed and fails every one after them;
 // a negative value turns the failure off.
 void ZqxTestFailPageAllocAfter(int successes);
+
+// Message boxes (ZqxMessageBox) recorded instead of shown.
+struct ZqxTestMessageBox {
+    std::string text;
+    std::string caption;
+    unsigned flags;
+};
+// true: from now on boxes are recorded, not shown; false: shown again. Clears the record.
+void ZqxTestCaptureMessageBoxes(bool capture);
+// The boxes recorded since capturing began, in order.
+std::vector<ZqxTestMessageBox> ZqxTestCapturedMessageBoxes();
+
+// Runs program with args in a child process whose module search path is only libraryDir (so
+// ZqxLoadModule finds the modules there and nowhere else first), collects its standard output
+// into *output and waits for it. Returns its exit status, or -1 when it could not run or did
+// not exit normally.
+int ZqxTestRunProgram(const char* program, const std::vector<std::string>& args,
+                      const char* libraryDir, std::string* output);

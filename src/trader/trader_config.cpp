@@ -1,4 +1,6 @@
 // Host configuration of the trader: bounded copies of the configured texts and server lists.
+#include <cstring>
+
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
 
@@ -64,4 +66,11 @@ void CRavuZaduve::AddBankServer(const char* address) {
 
 void CRavuZaduve::AddQuoteServer(const char* address) {
     AddServer(quoteServers, address);
+}
+
+int CRavuZaduve::SetLoginServerKey(const unsigned char* der, int length) {
+    if (!der || length <= 0 || length > static_cast<int>(sizeof(loginServerKey))) return 0;
+    std::memcpy(loginServerKey, der, static_cast<size_t>(length));
+    loginServerKeyLength = length;
+    return 1;
 }

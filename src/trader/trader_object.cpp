@@ -24,6 +24,7 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
       tradeDate(0),
       lastTradeDate(0),
       adapterValue(0),
+      tasks(0, sizeof(TaskInfo), 16),
       next(nullptr),
       logStatus(0),
       batchQuery(0),
@@ -31,8 +32,15 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
       lastQueryTick(0),
       cancelCount(0),
       options(nullptr),
+      orders(32, sizeof(CZqxOrder), 32),
+      trades(32, sizeof(CZqxTrade), 32),
+      positions(nullptr),
+      positionDetails(nullptr),
+      banks(nullptr),
       commonData6103(16, 204, 16),
-      commonData6106(16, 88, 16) {
+      commonData6106(16, 88, 16),
+      contracts(0, sizeof(CZqxTraderContract), 256),
+      loginServerKeyLength(0) {
     std::memset(broker, 0, sizeof(broker));
     std::memset(loginValue, 0, sizeof(loginValue));
     std::memset(&accountInfo, 0, sizeof(accountInfo));
@@ -48,6 +56,9 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
     std::memset(tradeServers, 0, sizeof(tradeServers));
     std::memset(bankServers, 0, sizeof(bankServers));
     std::memset(quoteServers, 0, sizeof(quoteServers));
+    std::memset(exchangeAccounts, 0, sizeof(exchangeAccounts));
+    std::memset(&accountSummary, 0, sizeof(accountSummary));
+    std::memset(loginServerKey, 0, sizeof(loginServerKey));
     CopyText(hostVersion, sizeof(hostVersion), "zarq");
 
     CopyText(accountInfo.AccountID, sizeof(accountInfo.AccountID), accountID);
@@ -74,6 +85,17 @@ void CRavuZaduve::Close() {
         ZqxCloseSocket(socket);
         socket = ZQX_INVALID_SOCKET;
     }
+    CAutoLock lock(&queryLock);
+    // Positions go as ClearPosition lets them go, so their shared stop settings return to the
+    // pool with the last reference instead of being stranded there.
+    ClearPosition();
+    ClearPositionDetail();
+    for (CZqxBankEx* bank = banks; bank;) {
+        CZqxBankEx* following = bank->Next;
+        Free(bank);
+        bank = following;
+    }
+    banks = nullptr;
 }
 
 void* CRavuZaduve::Alloc() {

@@ -1,0 +1,166 @@
+// The book's lists: orders, trades and contracts by value, the exchange accounts and the
+// account summary, with their look-ups and copy-outs. Records handed in are copied in; records
+// handed out are copies.
+#include <cstring>
+
+#include "CRavuZaduve.h"
+#include "book/book_text.h"
+
+namespace {
+
+template <typename T>
+T* Items(TListBuffer& list) {
+    return reinterpret_cast<T*>(list.GetPtr());
+}
+
+// Appends one record; false when the list could not grow (it is unchanged then).
+bool Append(TListBuffer& list, const void* record) {
+    const int32_t before = list.GetNum();
+    return list.AddItem(record, 1) > before;
+}
+
+// Index of the first order with that key, or -1.
+int32_t FindOrder(TListBuffer& orders, const char* orderID) {
+    CZqxOrder* items = Items<CZqxOrder>(orders);
+    for (int32_t i = 0; i < orders.GetNum(); ++i)
+        if (zqx::FieldEquals(items[i].OrderID, orderID)) return i;
+    return -1;
+}
+
+// Copies every record when capacity allows; returns the number held either way.
+template <typename T>
+unsigned CopyOut(TListBuffer& list, void* out, unsigned capacity) {
+    const int32_t held = list.GetNum();
+    const unsigned count = held > 0 ? static_cast<unsigned>(held) : 0;
+    if (count == 0 || count > capacity || out == nullptr) return count;
+    std::memcpy(out, list.GetPtr(), static_cast<size_t>(count) * sizeof(T));
+    return count;
+}
+
+}  // namespace
+
+void CRavuZaduve::ClearOrder() {
+    CAutoLock lock(&queryLock);
+    orders.Clear();
+}
+
+void CRavuZaduve::ClearTrade() {
+    CAutoLock lock(&queryLock);
+    trades.Clear();
+}
+
+// 0 when the list could not grow: a lost contract must not be reported as stored.
+int CRavuZaduve::AddContract(CZqxTraderContract* contract) {
+    if (contract == nullptr) return 0;
+    CAutoLock lock(&queryLock);
+    return Append(contracts, contract) ? 1 : 0;
+}
+
+// Copies CZqxTraderContract records (the book's entries), so the caller's array must have room
+// for that many of those, not of CZqxContract.
+unsigned CRavuZaduve::GetContractList(CZqxContract* out, unsigned capacity) {
+    return CopyOut<CZqxTraderContract>(contracts, out, capacity);
+}
+
+bool CRavuZaduve::AddOrder(const CZqxOrder* order) {
+    if (order == nullptr) return false;
+    CAutoLock lock(&queryLock);
+    return Append(orders, order);
+}
+
+// false only when a new order could not be appended.
+bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
+    if (order == nullptr) return false;
+    CAutoLock lock(&queryLock);
+    const int32_t at = FindOrder(orders, order->OrderID);
+    if (at < 0) return Append(orders, order);
+    // Through Modify, so the list no longer counts as sorted: BatchID may have changed.
+    CZqxOrder merged = Items<CZqxOrder>(orders)[at];
+    merged.MergeFrom(*order);
+    orders.Modify(at, &merged);
+    return true;
+}
+
+int CRavuZaduve::AddTrade(CZqxTrade* trade) {
+    if (trade == nullptr) return 0;
+    CAutoLock lock(&queryLock);
+    return Append(trades, trade) ? 1 : 0;
+}
+
+// 0 only when a new trade could not be appended.
+int CRavuZaduve::ModifyTrade(CZqxTrade* trade) {
+    if (trade == nullptr) return 0;
+    CAutoLock lock(&queryLock);
+    CZqxTrade* items = Items<CZqxTrade>(trades);
+    for (int32_t i = 0; i < trades.GetNum(); ++i) {
+        if (zqx::CompareField(items[i].ExchangeID, trade->ExchangeID) == 0 &&
+            zqx::CompareField(items[i].TradeID, trade->TradeID) == 0) {
+            trades.Modify(i, trade);
+            return 1;
+        }
+    }
+    return Append(trades, trade) ? 1 : 0;
+}
+
+void CRavuZaduve::GetOrderSysID(const char* orderID, char* out) {
+    if (out == nullptr) return;
+    constexpr size_t kRoom = sizeof(CZqxOrder::OrderSysID);  // what the caller provides
+    CAutoLock lock(&queryLock);
+    const int32_t at = orderID ? FindOrder(orders, orderID) : -1;
+    size_t len = 0;
+    if (at >= 0) {
+        const char* sysID = Items<CZqxOrder>(orders)[at].OrderSysID;
+        len = zqx::FieldLength(sysID, kRoom);
+        std::memcpy(out, sysID, len);
+    }
+    std::memset(out + len, 0, kRoom - len);
+}
+
+int CRavuZaduve::GetOrderByOrderID(const char* orderID, CZqxOrder* out) {
+    if (orderID == nullptr || out == nullptr) return 0;
+    CAutoLock lock(&queryLock);
+    const int32_t at = FindOrder(orders, orderID);
+    if (at < 0) return 0;
+    *out = Items<CZqxOrder>(orders)[at];
+    return 1;
+}
+
+int CRavuZaduve::GetOrderByBatchID(int batchID, CZqxOrder* out) {
+    if (out == nullptr) return 0;
+    CAutoLock lock(&queryLock);
+    const CZqxOrder* items = Items<CZqxOrder>(orders);
+    for (int32_t i = 0; i < orders.GetNum(); ++i) {
+        if (items[i].BatchID == batchID) {
+            *out = items[i];
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CRavuZaduve::GetExchangeAccount(const char* exchange, CZqxExchangeAccount* out) {
+    if (exchange == nullptr || out == nullptr) return 0;
+    for (const CZqxExchangeAccount& account : exchangeAccounts) {
+        if (zqx::FieldEquals(account.ExchangeID, exchange)) {
+            *out = account;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+unsigned CRavuZaduve::GetOrderList(CZqxOrder* out, unsigned capacity) {
+    CAutoLock lock(&queryLock);
+    return CopyOut<CZqxOrder>(orders, out, capacity);
+}
+
+unsigned CRavuZaduve::GetTradeList(CZqxTrade* out, unsigned capacity) {
+    CAutoLock lock(&queryLock);
+    return CopyOut<CZqxTrade>(trades, out, capacity);
+}
+
+void CRavuZaduve::GetAccountSummary(CZqxAccountSummary* out) {
+    if (out == nullptr) return;
+    CAutoLock lock(&queryLock);
+    *out = accountSummary;
+}

@@ -1,0 +1,98 @@
+// The base behaviour of the virtual operations that adapters may override. The task-thread
+// loop, answer routing, login and the request builders replace the placeholders here as they
+// arrive; until then those report that nothing was done.
+#include "CRavuZaduve.h"
+
+void CRavuZaduve::OnNormalDataResult(CZqxError*, ZQX_TASKTYPE) {}
+void CRavuZaduve::OnResult_WithReturnData(int, CZqxError*, const char*) {}
+void CRavuZaduve::OnQueryAssetLiabilityResult(CZqxError*) {}
+void CRavuZaduve::OnQueryCreditStockResult(CZqxError*) {}
+void CRavuZaduve::OnQueryDebtListResult(CZqxError*) {}
+void CRavuZaduve::OnQueryFinanceAndTicketAmountResult(CZqxError*) {}
+void CRavuZaduve::OnQueryFinanceCreditResult(CZqxError*) {}
+void CRavuZaduve::OnQueryFinanceListResult(CZqxError*) {}
+void CRavuZaduve::OnQueryPawnStockResult(CZqxError*) {}
+void CRavuZaduve::OnQuerySubjectStockResult(CZqxError*) {}
+void CRavuZaduve::OnQueryTicketListResult(CZqxError*) {}
+
+unsigned CRavuZaduve::Run_NotTask() {
+    return 0;
+}
+
+int CRavuZaduve::ProcessData(CRequestManage&, TaskInfo*, const char*) {
+    return 0;
+}
+
+TRT CRavuZaduve::TaskLogin(ZQX_SOCKET*, int, TaskInfo*) {
+    return TRT_ERROR;
+}
+
+#define ZQX_TASK_PLACEHOLDER(name)                 \
+    TRT CRavuZaduve::name(ZQX_SOCKET, TaskInfo*) { \
+        return TRT_DONE;                           \
+    }
+ZQX_TASK_PLACEHOLDER(TaskQueryNotice)
+ZQX_TASK_PLACEHOLDER(TaskQuerySettle)
+ZQX_TASK_PLACEHOLDER(TaskConfirmSettle)
+ZQX_TASK_PLACEHOLDER(TaskQueryContracts)
+ZQX_TASK_PLACEHOLDER(TaskQueryTradeNumber)
+ZQX_TASK_PLACEHOLDER(TaskQueryTradeParam)
+ZQX_TASK_PLACEHOLDER(TaskQueryMarginRate)
+ZQX_TASK_PLACEHOLDER(TaskQueryCommissionRate)
+ZQX_TASK_PLACEHOLDER(TaskQueryMaxVolume)
+ZQX_TASK_PLACEHOLDER(TaskInsertOrder)
+ZQX_TASK_PLACEHOLDER(TaskCancelOrder)
+ZQX_TASK_PLACEHOLDER(TaskQueryAccount)
+ZQX_TASK_PLACEHOLDER(TaskQueryPosition)
+ZQX_TASK_PLACEHOLDER(TaskQueryPositionDetail)
+ZQX_TASK_PLACEHOLDER(TaskQueryTrade)
+ZQX_TASK_PLACEHOLDER(TaskQueryTradeByDate)
+ZQX_TASK_PLACEHOLDER(TaskQueryOrder)
+ZQX_TASK_PLACEHOLDER(TaskChangePassword)
+ZQX_TASK_PLACEHOLDER(TaskQueryBank)
+ZQX_TASK_PLACEHOLDER(TaskQueryBankBalance)
+ZQX_TASK_PLACEHOLDER(TaskQueryBankTransfer)
+ZQX_TASK_PLACEHOLDER(TaskBankTransfer)
+ZQX_TASK_PLACEHOLDER(TaskQueryCFMMC)
+#undef ZQX_TASK_PLACEHOLDER
+
+TRT CRavuZaduve::TaskNormalRequest(ZQX_SOCKET, TaskInfo*, int) {
+    return TRT_DONE;
+}
+TRT CRavuZaduve::TaskNormalRequest(ZQX_SOCKET, TaskInfo*, TListBuffer&, int) {
+    return TRT_DONE;
+}
+TRT CRavuZaduve::TaskNormalRequest(ZQX_SOCKET, TaskInfo*, CKWData&, int) {
+    return TRT_DONE;
+}
+
+void CRavuZaduve::ProcessNotify(const char*) {}
+void CRavuZaduve::LoginResult(TaskInfo*, const char*) {}
+
+#define ZQX_ANSWER_NOTHING(name) \
+    void CRavuZaduve::name(TaskInfo*, const char*) {}
+ZQX_ANSWER_NOTHING(ModifyPasswordResult)
+ZQX_ANSWER_NOTHING(BankTransferResult)
+ZQX_ANSWER_NOTHING(QueryAccountResult)
+ZQX_ANSWER_NOTHING(QueryMoneyHistoryResult)
+ZQX_ANSWER_NOTHING(QueryBankTransferDetailResult)
+ZQX_ANSWER_NOTHING(QueryContractResult)
+ZQX_ANSWER_NOTHING(QuerySeatResult)
+ZQX_ANSWER_NOTHING(QueryOrderResult)
+ZQX_ANSWER_NOTHING(QueryTradeResult)
+ZQX_ANSWER_NOTHING(QueryTradeByDateResult)
+ZQX_ANSWER_NOTHING(QueryPositionResult)
+ZQX_ANSWER_NOTHING(QueryMaxResult)
+ZQX_ANSWER_NOTHING(OrderInsertResult)
+ZQX_ANSWER_NOTHING(OrderActionResult)
+ZQX_ANSWER_NOTHING(ConfirmSettlementResult)
+ZQX_ANSWER_NOTHING(QueryBankBalanceResult)
+ZQX_ANSWER_NOTHING(QueryBankResult)
+ZQX_ANSWER_NOTHING(QueryBankTransferResultResult)
+ZQX_ANSWER_NOTHING(QueryCFMMCResult)
+ZQX_ANSWER_NOTHING(QueryNoticeResult)
+ZQX_ANSWER_NOTHING(QuerySettlementResult)
+ZQX_ANSWER_NOTHING(RequestCommonResult)
+#undef ZQX_ANSWER_NOTHING
+
+void CRavuZaduve::QueryDataResult(TaskInfo*, const char*, ZQX_TASKTYPE, CKWData*) {}

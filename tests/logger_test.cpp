@@ -1,0 +1,312 @@
+// The logger bridge: binding to variants of the logger library (each in a process of its own,
+// through logger_probe), and messages through the real reference logger into its files.
+//
+// Binding happens once per process and the module stays loaded, so every binding case runs
+// the probe in a child process whose module search path holds only that variant. The tests in
+// this process load the real libzqlogger.so by its full path before they construct a
+// CZqxLogger, so the bridge takes that already loaded module.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CZqxLogger.h"
+#include "foundation/zqx_texts.h"
+#include "logger_test_trader.h"
+#include "platform/zqx_module.h"
+#include "platform/zqx_testhooks.h"
+
+namespace {
+
+// ---- Binding, one child process per variant.
+
+std::string Box(const char* text) {
+    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + "]\n";
+}
+
+// What the probe prints after an inert binding (no "lib" line: nothing reaches a library).
+const char kInertRun[] =
+    "bound\n"
+    "open -1 handle null\n"
+    "open -1 handle null\n"
+    "log 0\n"
+    "logs 0\n"
+    "errmsg []\n"
+    "trader done\n"
+    "close 0 handle null\n"
+    "open -1 handle null\n"
+    "end\n"
+    "destroyed\n"
+    "boxes 1\n";
+
+TEST(LoggerBinding, EachVariantInItsOwnProcess) {
+    const struct {
+        const char* variant;  // directory below logger_variants/
+        std::string expected;
+    } cases[] = {
+        {"full",
+         "lib GetDllVersion -> 1\n"
+         "bound open close errmsg log logs\n"
+         "lib Open first.log 7 -> h1\n"
+         "open 0 handle h1\n"
+         // A second Open closes the first handle before it opens the next one.
+         "lib Close h1\n"
+         "lib Open second.log 8 -> h2\n"
+         "open 0 handle h2\n"
+         "lib Log h2 3141 [R|0|] null 0\n"
+         "log 11\n"
+         "lib Logs h2 0 [2|] [reason] null 0\n"
+         "logs 12\n"
+         "lib GetErrorMsg -2\n"
+         "errmsg [variant error -2]\n"
+         "lib Log h2 3072 [0|1] null 0\n"
+         // Log2: one call of two texts, "2|" first, no data.
+         "lib Logs h2 0 [2|] [login refused] null 0\n"
+         "trader done\n"
+         "lib Close h2\n"
+         "close 5 handle null\n"
+         "lib Open third.log 0 -> h3\n"
+         "open 0 handle h3\n"
+         "end\n"
+         "lib Close h3\n"
+         "destroyed\n"
+         "boxes 0\n"},
+        {"version2", "lib GetDllVersion -> 2\n" + Box(kZqxTextLoggerMismatch) + kInertRun},
+        {"no_version", Box(kZqxTextLoggerMismatch) + kInertRun},
+        {"missing", Box(kZqxTextLoggerMissing) + kInertRun},
+        {"open_log_only",
+         "lib GetDllVersion -> 1\n"
+         "bound open log\n"
+         "lib Open first.log 7 -> h1\n"
+         "open 0 handle h1\n"
+         // No Close to call: the handle is only forgotten.
+         "lib Open second.log 8 -> h2\n"
+         "open 0 handle h2\n"
+         "lib Log h2 3141 [R|0|] null 0\n"
+         "log 11\n"
+         "logs 0\n"
+         "errmsg []\n"
+         "lib Log h2 3072 [0|1] null 0\n"
+         "trader done\n"
+         "close 0 handle null\n"
+         "lib Open third.log 0 -> h3\n"
+         "open 0 handle h3\n"
+         "end\n"
+         "destroyed\n"
+         "boxes 0\n"},
+        {"no_open_no_log",
+         "lib GetDllVersion -> 1\n"
+         "bound close errmsg logs\n"
+         "open -1 handle null\n"
+         "open -1 handle null\n"
+         "log 0\n"
+         "lib Logs null 0 [2|] [reason] null 0\n"
+         "logs 12\n"
+         "lib GetErrorMsg -2\n"
+         "errmsg [variant error -2]\n"
+         "lib Logs null 0 [2|] [login refused] null 0\n"
+         "trader done\n"
+         "lib Close null\n"
+         "close 5 handle null\n"
+         "open -1 handle null\n"
+         "end\n"
+         "destroyed\n"
+         "boxes 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const std::string dir = std::string(ZQX_LOGGER_VARIANTS_DIR) + "/" + c.variant;
+        std::string output;
+        ASSERT_EQ(ZqxTestRunProgram(ZQX_LOGGER_PROBE, {}, dir.c_str(), &output), 0);
+        EXPECT_EQ(output, c.expected);
+    }
+}
+
+// ---- The real reference logger.
+
+// zqlogger.h: Open options and error codes.
+constexpr int kAppend = 0;
+constexpr int kTruncate = 1;
+constexpr int kBadArgument = -1;
+constexpr int kCannotOpen = -2;
+constexpr int kNoOpenLog = -3;
+
+struct LogLine {
+    unsigned thread;
+    unsigned code;
+    std::string text;
+};
+
+// Every line must have the documented form; one that does not is a failure of its own.
+std::vector<LogLine> ReadLog(const std::string& path) {
+    static const std::regex form(
+        "(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}) (\\d+) (\\d+) ([^\\r\\n]*)");
+    std::vector<LogLine> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, form)) {
+            ADD_FAILURE() << "malformed line: " << line;
+            continue;
+        }
+        lines.push_back({static_cast<unsigned>(std::stoul(m[2])),
+                         static_cast<unsigned>(std::stoul(m[3])), m[4]});
+    }
+    return lines;
+}
+
+std::vector<std::pair<unsigned, std::string>> CodesAndTexts(const std::vector<LogLine>& lines) {
+    std::vector<std::pair<unsigned, std::string>> out;
+    for (const LogLine& l : lines)
+        out.emplace_back(l.code, l.text);
+    return out;
+}
+
+class RealLogger : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(ZqxLoadModule(ZQX_REAL_LOGGER), nullptr);
+        ZqxTestCaptureMessageBoxes(true);
+        std::random_device random;
+        base = ::testing::TempDir() + "zqx_logger_" + std::to_string(random()) + "_";
+    }
+    void TearDown() override {
+        EXPECT_TRUE(ZqxTestCapturedMessageBoxes().empty());
+        ZqxTestCaptureMessageBoxes(false);
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+    }
+    std::string File(const char* name) {
+        files.push_back(base + name);
+        return files.back();
+    }
+
+    std::string base;
+    std::vector<std::string> files;
+};
+
+TEST_F(RealLogger, EachMessageIsOneLineWithItsCode) {
+    CZqxLogger logger;
+    EXPECT_TRUE(logger.fnOpen && logger.fnClose && logger.fnGetErrorMsg && logger.fnLog &&
+                logger.fnLogs);
+    const std::string path = File("trader.log");
+    ASSERT_EQ(logger.Open(path.c_str(), kTruncate), 0);
+    ASSERT_NE(logger.handle, nullptr);
+    {
+        LoggerTestTrader trader(&logger);
+        trader.Log(3072, "0|1");
+        // A reason with a line break: still one line, the break written as \r\n.
+        trader.Log2(0, "2|", "\xb5\xc7\xc2\xbc\r\nrefused");
+        trader.Log(3009, kZqxTextStopEventAutomatic);
+        // GBK bytes as given: a trail byte 0x5c is not an escape.
+        trader.Log(3141, "R|\x81\x5cn|");
+        trader.Log2(3006, "", "");
+    }
+    unsigned char data[] = {0x00, 0xff};
+    EXPECT_EQ(logger.Log(7, "d", data, sizeof(data)), 0);
+    EXPECT_EQ(logger.Close(), 0);
+
+    const std::vector<std::pair<unsigned, std::string>> expected = {
+        {3072, "0|1"},
+        {0, "2|\xb5\xc7\xc2\xbc\\r\\nrefused"},
+        {3009, kZqxTextStopEventAutomatic},
+        {3141, "R|\x81\x5cn|"},
+        {3006, ""},
+        {7, "d <data:00ff>"},
+    };
+    EXPECT_EQ(CodesAndTexts(ReadLog(path)), expected);
+}
+
+TEST_F(RealLogger, OpenAgainMovesToTheNextFile) {
+    CZqxLogger logger;
+    const std::string first = File("first.log");
+    const std::string second = File("second.log");
+    ASSERT_EQ(logger.Open(first.c_str(), kTruncate), 0);
+    logger.Log(1, "one", nullptr, 0);
+    ASSERT_EQ(logger.Open(second.c_str(), kTruncate), 0);
+    logger.Log(2, "two", nullptr, 0);
+    ASSERT_EQ(logger.Open(first.c_str(), kAppend), 0);
+    logger.Log(3, "three", nullptr, 0);
+    EXPECT_EQ(logger.Close(), 0);
+    EXPECT_EQ(logger.handle, nullptr);
+
+    using Lines = std::vector<std::pair<unsigned, std::string>>;
+    EXPECT_EQ(CodesAndTexts(ReadLog(first)), (Lines{{1, "one"}, {3, "three"}}));
+    EXPECT_EQ(CodesAndTexts(ReadLog(second)), (Lines{{2, "two"}}));
+}
+
+TEST_F(RealLogger, FailuresComeBackAsTheLoggersCodes) {
+    CZqxLogger logger;
+    const std::string nowhere = base + "no_such_dir/x.log";
+    EXPECT_EQ(logger.Open(nowhere.c_str(), kAppend), kCannotOpen);
+    EXPECT_EQ(logger.handle, nullptr);
+    EXPECT_STREQ(logger.GetErrorMsg(kCannotOpen), "cannot open the log file");
+    const std::string path = File("bad_option.log");
+    EXPECT_EQ(logger.Open(path.c_str(), 9), kBadArgument);
+    // With no open log the logger refuses, and a trader's messages change nothing.
+    EXPECT_EQ(logger.Log(5, "x", nullptr, 0), kNoOpenLog);
+    LoggerTestTrader trader(&logger);
+    trader.Log(5, "x");
+    trader.Log2(0, "2|", "x");
+    EXPECT_EQ(logger.Close(), kNoOpenLog);
+}
+
+TEST_F(RealLogger, ThreadedTradersShareOneFileWithoutTornLines) {
+    CZqxLogger logger;
+    const std::string path = File("threads.log");
+    ASSERT_EQ(logger.Open(path.c_str(), kTruncate), 0);
+    constexpr int kThreads = 8;
+    constexpr int kMessages = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&logger, t] {
+            LoggerTestTrader trader(&logger);
+            // Long enough that a torn write would show; Log and Log2 alternate.
+            const std::string padding(300, static_cast<char>('a' + t));
+            for (int i = 0; i < kMessages; ++i) {
+                const std::string text =
+                    std::to_string(t) + "|" + std::to_string(i) + "|" + padding + "|";
+                if (i % 2) {
+                    trader.Log2(0, "2|", (text + "\n").c_str());
+                } else {
+                    trader.Log(3142 + t, text.c_str());
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(logger.Close(), 0);
+
+    const std::vector<LogLine> lines = ReadLog(path);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kMessages));
+    static const std::regex body("(2\\|)?(\\d+)\\|(\\d+)\\|([a-z]+)\\|(\\\\n)?");
+    std::set<std::pair<int, int>> seen;
+    std::map<int, unsigned> threadIds;  // each caller's lines carry its own thread id
+    for (const LogLine& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line.text, m, body)) << line.text;
+        const int t = std::stoi(m[2]);
+        const int i = std::stoi(m[3]);
+        ASSERT_TRUE(t >= 0 && t < kThreads && i >= 0 && i < kMessages) << line.text;
+        const bool two = (i % 2) != 0;
+        EXPECT_EQ(m[1].matched, two) << line.text;
+        EXPECT_EQ(m[5].matched, two) << line.text;
+        EXPECT_EQ(line.code, two ? 0u : 3142u + static_cast<unsigned>(t));
+        EXPECT_EQ(m[4].str(), std::string(300, static_cast<char>('a' + t)));
+        EXPECT_TRUE(seen.insert({t, i}).second) << "twice: " << line.text;
+        EXPECT_EQ(threadIds.emplace(t, line.thread).first->second, line.thread);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kMessages));
+}
+
+}  // namespace
