@@ -41,7 +41,9 @@ ZQX_SOCKET ZqxTcpSocket() {
     return s;
 }
 
-int ZqxCloseSocket(ZQX_SOCKET s) { return s < 0 ? -1 : ::close(s); }
+int ZqxCloseSocket(ZQX_SOCKET s) {
+    return s < 0 ? -1 : ::close(s);
+}
 
 int ZqxSend(ZQX_SOCKET s, const void* data, int len) {
     if (len < 0) return -1;
@@ -136,4 +138,53 @@ int ZqxWaitReadable(ZQX_SOCKET s, uint32_t ms) {
     return r > 0 ? 1 : 0;
 }
 
-int ZqxSocketLastError() { return t_socketError; }
+ZQX_SOCKET ZqxListenLoopback(uint16_t* port, int backlog) {
+    if (!port) return ZQX_INVALID_SOCKET;
+    ZQX_SOCKET s = ZqxTcpSocket();
+    if (s == ZQX_INVALID_SOCKET) return s;
+    int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in at;
+    std::memset(&at, 0, sizeof(at));
+    at.sin_family = AF_INET;
+    at.sin_port = htons(*port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(at);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || ::listen(s, backlog) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        Fail();
+        ::close(s);
+        return ZQX_INVALID_SOCKET;
+    }
+    *port = ntohs(at.sin_port);
+    return s;
+}
+
+ZQX_SOCKET ZqxAccept(ZQX_SOCKET listener, uint32_t ms) {
+    if (ms > 0 && ZqxWaitReadable(listener, ms) != 1) return ZQX_INVALID_SOCKET;
+    int s;
+    do {
+        s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (s < 0 && errno == EINTR);
+    if (s < 0) {
+        Fail();
+        return ZQX_INVALID_SOCKET;
+    }
+    return s;
+}
+
+int ZqxSocketPair(ZQX_SOCKET pair[2]) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return Fail();
+    pair[0] = fds[0];
+    pair[1] = fds[1];
+    return 0;
+}
+
+int ZqxShutdownSend(ZQX_SOCKET s) {
+    return ::shutdown(s, SHUT_WR) == 0 ? 0 : Fail();
+}
+
+int ZqxSocketLastError() {
+    return t_socketError;
+}

@@ -36,6 +36,17 @@ int ZqxConnectIPv4(ZQX_SOCKET s, uint32_t address, uint16_t port);
 int ZqxGetSockName(ZQX_SOCKET s, unsigned char address[16]);
 // Waits up to ms for the socket to be readable: 1 readable, 0 time-out, -1 error.
 int ZqxWaitReadable(ZQX_SOCKET s, uint32_t ms);
+// Servers on loopback (the test trade server and the tests' fake peers). Listen binds
+// 127.0.0.1 at *port (0: any free port, written back) with SO_REUSEADDR; the socket or
+// ZQX_INVALID_SOCKET. Accept blocks until a peer connects (ms > 0: at most ms, then
+// ZQX_INVALID_SOCKET).
+ZQX_SOCKET ZqxListenLoopback(uint16_t* port, int backlog);
+ZQX_SOCKET ZqxAccept(ZQX_SOCKET listener, uint32_t ms);
+// A connected pair of stream sockets in this process; 0 on success.
+int ZqxSocketPair(ZQX_SOCKET pair[2]);
+// Ends sending on the socket (the peer reads end of stream); 0 on success.
+int ZqxShutdownSend(ZQX_SOCKET s);
+
 // The last socket error of this thread in Winsock numbering (would-block is ZQX_WOULD_BLOCK);
 // 0 when none.
 int ZqxSocketLastError();
