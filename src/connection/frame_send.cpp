@@ -1,0 +1,46 @@
+// The trader's frame senders. One send per frame: a short or failed send is a failure (a
+// second send would also cost a Nagle delay on the answer).
+#include "CRavuZaduve.h"
+#include "connection/frame_codec.h"
+#include "platform/zqx_socket.h"
+
+namespace {
+
+// 1 when the whole frame of data went out in one send; 0 when it could not be framed or sent.
+int EncodeAndSend(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
+                  const unsigned char* data, unsigned len) {
+    const uint32_t size = zqx::EncodeFrame(ks, work, frame, data, len);
+    if (size == 0) return 0;
+    return ZqxSend(sock, frame, static_cast<int>(size)) >= static_cast<int>(size) ? 1 : 0;
+}
+
+}  // namespace
+
+int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
+                         const unsigned char* data, unsigned len) {
+    // len 0 is the keep-alive: EncodeFrame gives the empty frame 00 00 00 for it.
+    if (EncodeAndSend(sock, ks, work, frame, data, len)) return 1;
+    // The caller marks the socket as gone and does not close it again.
+    ZqxCloseSocket(sock);
+    return 0;
+}
+
+int CRavuZaduve::SendFrame(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work,
+                           unsigned char* frame, const unsigned char* data, unsigned len) {
+    return EncodeAndSend(sock, ks, work, frame, data, len);
+}
+
+TRT CRavuZaduve::SendRequest(ZQX_SOCKET sock, char* text, int len) {
+    // Frame in the first half, compression output in the second.
+    unsigned char scratch[2 * zqx::kFrameMax];
+    // A text longer than the frame buffer is refused like a failed send, so the caller's
+    // handling (socket already closed) stays the same.
+    if (len < 0 || static_cast<uint32_t>(len) > zqx::kFrameMax) {
+        ZqxCloseSocket(sock);
+        return TRT_ERROR;
+    }
+    return SendDes(sock, &desKey, scratch + zqx::kFrameMax, scratch,
+                   reinterpret_cast<const unsigned char*>(text), static_cast<unsigned>(len))
+               ? TRT_WAIT
+               : TRT_ERROR;
+}
