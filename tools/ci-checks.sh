@@ -12,13 +12,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=addres
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    bash tools/run-isolated.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer (multi-threaded tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_SANITIZE=thread \
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+TSAN_OPTIONS=halt_on_error=1 bash tools/run-isolated.sh \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,6 +7,7 @@ packages=(
     zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    dante-server microsocks tinyproxy
 )
 
 missing=()
@@ -24,5 +25,13 @@ else
     sudo=
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The proxy packages come with system services that the tests never use (each test starts its
+# own proxy); keep the install from starting them where nothing else prevents it.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod +x "$policy"
+    trap '$sudo rm -f "$policy"' EXIT
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

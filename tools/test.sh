@@ -6,4 +6,5 @@ bash tools/setup-deps.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# As root the tests run in a private network namespace (only loopback exists there).
+bash tools/run-isolated.sh ctest --test-dir build --output-on-failure -j "$jobs"

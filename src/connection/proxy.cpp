@@ -1,0 +1,256 @@
+// Proxy tunnels: SOCKS4 (IPv4 targets only), SOCKS5 (no authentication, or user name and
+// password) and HTTP CONNECT (optionally with Basic authentication).
+#include "connection/proxy.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ZqxTextFields.h"
+#include "foundation/zqx_texts.h"
+#include "platform/zqx_socket.h"
+
+namespace {
+
+const int kResolveTries = 3;
+const uint32_t kResolvePauseMs = 500;
+// Longest "user:password" text the Basic header carries.
+const size_t kMaxCredentialsLength = 127;
+// Longest user name, password and target name that SOCKS5 can carry (one length byte).
+const size_t kMaxSocksField = 255;
+const int kHttpRequestBytes = 512;
+const int kHttpReplyBytes = 511;
+const int kHttpMinReply = 12;
+
+int Fail(char* message, const char* reason) {
+    if (message) CopyText(message, ZQX_CONNECT_MESSAGE_BYTES, reason);
+    return 0;
+}
+
+// Length of a text field of the host's record, which may fill its array without a NUL.
+size_t FieldLength(const char* field, size_t size) {
+    const void* nul = std::memchr(field, '\0', size);
+    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : size;
+}
+
+struct Credentials {
+    char user[sizeof(CZqxProxy::ProxyUser) + 1];
+    char password[sizeof(CZqxProxy::ProxyPassword) + 1];
+    size_t userLength;
+    size_t passwordLength;
+};
+
+void ReadCredentials(const CZqxProxy& proxy, Credentials* c) {
+    c->userLength = FieldLength(proxy.ProxyUser, sizeof(proxy.ProxyUser));
+    c->passwordLength = FieldLength(proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
+    std::memcpy(c->user, proxy.ProxyUser, c->userLength);
+    c->user[c->userLength] = '\0';
+    std::memcpy(c->password, proxy.ProxyPassword, c->passwordLength);
+    c->password[c->passwordLength] = '\0';
+}
+
+bool SendAll(ZQX_SOCKET sock, const void* data, int length) {
+    return ZqxSend(sock, data, length) == length;
+}
+
+void PutPort(unsigned char* at, int port) {
+    at[0] = static_cast<unsigned char>((port >> 8) & 0xFF);
+    at[1] = static_cast<unsigned char>(port & 0xFF);
+}
+
+int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
+    if (!host) return Fail(message, kZqxTextResolveFailed);
+    uint32_t address = ZqxInetAddr(host);
+    if (address == ZQX_INADDR_NONE) {
+        bool resolved = false;
+        for (int attempt = 0; attempt < kResolveTries && !resolved; ++attempt) {
+            if (attempt > 0) ZqxSleep(kResolvePauseMs);
+            resolved = ZqxResolveIPv4(host, &address) == 1;
+        }
+        if (!resolved) return Fail(message, kZqxTextResolveFailed);
+    }
+    if (ZqxConnectIPv4(sock, address, static_cast<uint16_t>(port)) != 0)
+        return Fail(message, kZqxTextServerConnectFailed);
+    return 1;
+}
+
+int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message) {
+    if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
+    uint32_t address = ZqxInetAddr(host);
+    if (address == ZQX_INADDR_NONE) return Fail(message, kZqxTextSocks4NoNames);
+    unsigned char request[9] = {0x04, 0x01};
+    PutPort(request + 2, port);
+    std::memcpy(request + 4, &address, 4);  // already in network order
+    request[8] = 0x00;
+    if (!SendAll(sock, request, sizeof(request))) return Fail(message, kZqxTextProxyTunnelFailed);
+    unsigned char reply[8];
+    int n = ZqxRecv(sock, reply, sizeof(reply));
+    if (n < 2 || reply[1] != 0x5A) return Fail(message, kZqxTextProxyTunnelFailed);
+    return 1;
+}
+
+int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message) {
+    if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
+    if (c.userLength > kMaxSocksField || c.passwordLength > kMaxSocksField)
+        return Fail(message, kZqxTextProxyTunnelFailed);
+    const bool offerPassword = c.userLength > 0;
+    const unsigned char greeting[3] = {0x05, 0x01,
+                                       static_cast<unsigned char>(offerPassword ? 2 : 0)};
+    if (!SendAll(sock, greeting, sizeof(greeting))) return Fail(message, kZqxTextProxyTunnelFailed);
+    unsigned char choice[2];
+    // Both bytes are needed: the second is the method the proxy chose.
+    if (ZqxRecv(sock, choice, sizeof(choice)) < 2 || choice[0] != 0x05)
+        return Fail(message, kZqxTextProxyTunnelFailed);
+
+    if (choice[1] == 0x02) {
+        if (!offerPassword) return Fail(message, kZqxTextSocksAuthRequired);
+        unsigned char auth[3 + 2 * kMaxSocksField];
+        size_t at = 0;
+        auth[at++] = 0x01;
+        auth[at++] = static_cast<unsigned char>(c.userLength);
+        std::memcpy(auth + at, c.user, c.userLength);
+        at += c.userLength;
+        auth[at++] = static_cast<unsigned char>(c.passwordLength);
+        std::memcpy(auth + at, c.password, c.passwordLength);
+        at += c.passwordLength;
+        if (!SendAll(sock, auth, static_cast<int>(at)))
+            return Fail(message, kZqxTextProxyTunnelFailed);
+        unsigned char verdict[2];
+        if (ZqxRecv(sock, verdict, sizeof(verdict)) < 2 || verdict[0] != 0x01 || verdict[1] != 0x00)
+            return Fail(message, kZqxTextProxyTunnelFailed);
+    } else if (choice[1] != 0x00) {
+        return Fail(message, kZqxTextProxyTunnelFailed);
+    }
+
+    unsigned char request[7 + kMaxSocksField] = {0x05, 0x01, 0x00};
+    size_t at = 3;
+    uint32_t address = ZqxInetAddr(host);
+    if (address != ZQX_INADDR_NONE) {
+        request[at++] = 0x01;
+        std::memcpy(request + at, &address, 4);
+        at += 4;
+    } else {
+        size_t length = std::strlen(host);
+        if (length > kMaxSocksField) return Fail(message, kZqxTextProxyTunnelFailed);
+        request[at++] = 0x03;
+        request[at++] = static_cast<unsigned char>(length);
+        std::memcpy(request + at, host, length);
+        at += length;
+    }
+    PutPort(request + at, port);
+    at += 2;
+    if (!SendAll(sock, request, static_cast<int>(at)))
+        return Fail(message, kZqxTextProxyTunnelFailed);
+    unsigned char reply[10];
+    int n = ZqxRecv(sock, reply, sizeof(reply));
+    if (n < 2 || reply[1] != 0x00) return Fail(message, kZqxTextProxyTunnelFailed);
+    return 1;
+}
+
+// Finds needle in the first length bytes of text (which may hold NUL bytes).
+bool Contains(const char* text, size_t length, const char* needle) {
+    size_t n = std::strlen(needle);
+    for (size_t i = 0; i + n <= length; ++i)
+        if (std::memcmp(text + i, needle, n) == 0) return true;
+    return false;
+}
+
+int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message) {
+    if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
+    char request[kHttpRequestBytes];
+    int length = std::snprintf(request, sizeof(request), "CONNECT %s:%u HTTP/1.0\r\n", host,
+                               static_cast<unsigned>(port));
+    if (length < 0 || length >= kHttpRequestBytes) return Fail(message, kZqxTextProxyTunnelFailed);
+    if (c.userLength > 0) {
+        if (c.userLength + 1 + c.passwordLength > kMaxCredentialsLength)
+            return Fail(message, kZqxTextProxyTunnelFailed);
+        char plain[kMaxCredentialsLength + 1];
+        std::snprintf(plain, sizeof(plain), "%s:%s", c.user, c.password);
+        char encoded[4 * ((kMaxCredentialsLength + 2) / 3) + 1];
+        Base64Encode(plain, encoded);
+        int more = std::snprintf(request + length, sizeof(request) - length,
+                                 "Proxy-Authorization:Basic %s\r\n", encoded);
+        if (more < 0 || length + more >= kHttpRequestBytes)
+            return Fail(message, kZqxTextProxyTunnelFailed);
+        length += more;
+    }
+    if (length + 2 >= kHttpRequestBytes) return Fail(message, kZqxTextProxyTunnelFailed);
+    request[length++] = '\r';
+    request[length++] = '\n';
+    request[length] = '\0';
+    if (!SendAll(sock, request, length)) return Fail(message, kZqxTextProxyTunnelFailed);
+
+    char reply[kHttpReplyBytes + 1];
+    int n = ZqxRecv(sock, reply, kHttpReplyBytes);
+    if (n < kHttpMinReply) return Fail(message, kZqxTextProxyTunnelFailed);
+    for (int i = 0; i < n; ++i)
+        if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<char>(reply[i] - 'a' + 'A');
+    reply[n] = '\0';
+    const size_t got = static_cast<size_t>(n);
+    if (Contains(reply, got, "HTTP/1.0 407") || Contains(reply, got, "HTTP/1.1 407"))
+        return Fail(message, c.userLength > 0 ? kZqxTextHttpAuthFailed : kZqxTextHttpAuthRequired);
+    if (Contains(reply, got, "HTTP/1.0 200") || Contains(reply, got, "HTTP/1.1 200")) return 1;
+    return Fail(message, kZqxTextProxyTunnelFailed);
+}
+
+}  // namespace
+
+int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message) {
+    if (!proxy || proxy->ProxyType == ZQX_PROXY_NONE)
+        return ConnectDirect(sock, host, port, message);
+
+    // The proxy is given by address only; a name there is never looked up.
+    char proxyHost[sizeof(proxy->ProxyHost) + 1];
+    size_t hostLength = FieldLength(proxy->ProxyHost, sizeof(proxy->ProxyHost));
+    std::memcpy(proxyHost, proxy->ProxyHost, hostLength);
+    proxyHost[hostLength] = '\0';
+    uint32_t proxyAddress = ZqxInetAddr(proxyHost);
+    if (proxyAddress == ZQX_INADDR_NONE ||
+        ZqxConnectIPv4(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF)) != 0)
+        return Fail(message, kZqxTextProxyConnectFailed);
+
+    Credentials credentials;
+    ReadCredentials(*proxy, &credentials);
+    switch (proxy->ProxyType) {
+        case ZQX_PROXY_SOCKS4:
+            return TunnelSocks4(sock, host, port, message);
+        case ZQX_PROXY_SOCKS5:
+            return TunnelSocks5(sock, host, port, credentials, message);
+        default:
+            return TunnelHttp(sock, host, port, credentials, message);
+    }
+}
+
+void Base64Encode(const char* text, char* out) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (!out) return;
+    if (!text) {
+        out[0] = '\0';
+        return;
+    }
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+    size_t length = std::strlen(text);
+    size_t o = 0;
+    size_t i = 0;
+    for (; i + 3 <= length; i += 3) {
+        uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
+        out[o++] = kAlphabet[(group >> 18) & 63];
+        out[o++] = kAlphabet[(group >> 12) & 63];
+        out[o++] = kAlphabet[(group >> 6) & 63];
+        out[o++] = kAlphabet[group & 63];
+    }
+    if (length - i == 1) {
+        uint32_t group = uint32_t{in[i]} << 16;
+        out[o++] = kAlphabet[(group >> 18) & 63];
+        out[o++] = kAlphabet[(group >> 12) & 63];
+        out[o++] = '=';
+        out[o++] = '=';
+    } else if (length - i == 2) {
+        uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8);
+        out[o++] = kAlphabet[(group >> 18) & 63];
+        out[o++] = kAlphabet[(group >> 12) & 63];
+        out[o++] = kAlphabet[(group >> 6) & 63];
+        out[o++] = '=';
+    }
+    out[o] = '\0';
+}

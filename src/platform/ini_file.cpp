@@ -1,0 +1,251 @@
+// Profile files read whole into memory and rewritten whole. orders.ini stays small (one line per
+// order), so a rewrite per write is cheap and gives the all-or-nothing replacement for free.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/zqx_ini.h"
+
+namespace {
+
+struct Span {
+    const char* p;
+    size_t n;
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+Span Trim(Span s) {
+    while (s.n > 0 && IsBlank(*s.p)) {
+        ++s.p;
+        --s.n;
+    }
+    while (s.n > 0 && IsBlank(s.p[s.n - 1]))
+        --s.n;
+    return s;
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(Span a, Span b) {
+    if (a.n != b.n) return false;
+    for (size_t i = 0; i < a.n; ++i)
+        if (Lower(a.p[i]) != Lower(b.p[i])) return false;
+    return true;
+}
+
+Span Name(const char* text) {
+    return Trim(Span{text, std::strlen(text)});
+}
+
+// One line of the text: [begin, end) without its line break; next is where the next begins.
+struct Line {
+    size_t begin;
+    size_t end;
+    size_t next;
+};
+
+bool NextLine(const char* text, size_t length, size_t pos, Line* line) {
+    if (pos >= length) return false;
+    const void* nl = std::memchr(text + pos, '\n', length - pos);
+    size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text) : length;
+    line->begin = pos;
+    line->next = nl ? stop + 1 : length;
+    if (stop > pos && text[stop - 1] == '\r') --stop;
+    line->end = stop;
+    return true;
+}
+
+enum Kind { kOther, kSection, kKey };
+
+struct Parsed {
+    Kind kind;
+    Span name;
+    Span value;
+};
+
+Parsed ParseLine(const char* p, size_t n) {
+    Parsed out{kOther, Span{p, 0}, Span{p, 0}};
+    Span s = Trim(Span{p, n});
+    if (s.n == 0) return out;
+    if (s.p[0] == '[') {
+        const void* close = std::memchr(s.p + 1, ']', s.n - 1);
+        size_t len =
+            close ? static_cast<size_t>(static_cast<const char*>(close) - (s.p + 1)) : s.n - 1;
+        out.kind = kSection;
+        out.name = Trim(Span{s.p + 1, len});
+        return out;
+    }
+    const void* eq = std::memchr(s.p, '=', s.n);
+    if (!eq) return out;
+    size_t keyLength = static_cast<size_t>(static_cast<const char*>(eq) - s.p);
+    out.name = Trim(Span{s.p, keyLength});
+    if (out.name.n == 0) return out;
+    out.kind = kKey;
+    out.value = Trim(Span{s.p + keyLength + 1, s.n - keyLength - 1});
+    return out;
+}
+
+uint32_t Store(char* out, uint32_t size, const char* text, size_t n) {
+    if (!out || size == 0) return 0;
+    const void* nul = std::memchr(text, '\0', n);
+    if (nul) n = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+uint32_t StoreDefault(char* out, uint32_t size, const char* def) {
+    if (!def) def = "";
+    return Store(out, size, def, std::strlen(def));
+}
+
+// 1 read (content filled), 0 no such file (content empty), -1 unreadable.
+int ReadWhole(const char* file, std::string* content) {
+    content->clear();
+    FILE* f = std::fopen(file, "rbe");
+    if (!f) return errno == ENOENT ? 0 : -1;
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        content->append(chunk, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : 1;
+}
+
+bool HasLineBreak(const char* text) {
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+bool ValidSection(const char* section) {
+    return section && !HasLineBreak(section) && !std::strchr(section, ']') && Name(section).n > 0;
+}
+
+bool ValidKey(const char* key) {
+    if (!key || HasLineBreak(key) || std::strchr(key, '=')) return false;
+    Span name = Name(key);
+    return name.n > 0 && name.p[0] != '[';
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes data beside file and renames it over file.
+bool ReplaceFile(const char* file, const std::string& data) {
+    std::string temp = std::string(file) + ".XXXXXX";
+    int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat old;
+    mode_t mode = stat(file, &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(temp.c_str(), file) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+// One writer at a time in this process, so that two read-modify-write passes over one file
+// never lose an update.
+std::mutex g_writeLock;
+
+}  // namespace
+
+uint32_t ZqxIniFindString(const char* text, size_t length, const char* section, const char* key,
+                          const char* def, char* out, uint32_t size) {
+    if (!out || size == 0) return 0;
+    if (text && section && key) {
+        Span wantSection = Name(section);
+        Span wantKey = Name(key);
+        bool inSection = false;
+        Line line;
+        for (size_t pos = 0; NextLine(text, length, pos, &line); pos = line.next) {
+            Parsed p = ParseLine(text + line.begin, line.end - line.begin);
+            if (p.kind == kSection) {
+                inSection = SameName(p.name, wantSection);
+            } else if (p.kind == kKey && inSection && SameName(p.name, wantKey)) {
+                return Store(out, size, p.value.p, p.value.n);
+            }
+        }
+    }
+    return StoreDefault(out, size, def);
+}
+
+uint32_t ZqxIniReadString(const char* file, const char* section, const char* key, const char* def,
+                          char* out, uint32_t size) {
+    if (!out || size == 0) return 0;
+    std::string content;
+    if (!file || ReadWhole(file, &content) != 1) return StoreDefault(out, size, def);
+    return ZqxIniFindString(content.data(), content.size(), section, key, def, out, size);
+}
+
+int ZqxIniWriteString(const char* file, const char* section, const char* key, const char* value) {
+    if (!file || !*file || !ValidSection(section) || !ValidKey(key) || !value ||
+        HasLineBreak(value))
+        return 0;
+    std::lock_guard<std::mutex> hold(g_writeLock);
+    std::string content;
+    if (ReadWhole(file, &content) < 0) return 0;
+
+    // Keep the line breaks the file already uses.
+    size_t firstBreak = content.find('\n');
+    const char* eol =
+        (firstBreak != std::string::npos && firstBreak > 0 && content[firstBreak - 1] == '\r')
+            ? "\r\n"
+            : "\n";
+    const std::string entry = std::string(key) + "=" + value;
+    Span wantSection = Name(section);
+    Span wantKey = Name(key);
+
+    bool inSection = false;
+    bool seenSection = false;  // the first matching section has been entered
+    bool inFirst = false;
+    size_t insertAt = std::string::npos;
+    Line line;
+    for (size_t pos = 0; NextLine(content.data(), content.size(), pos, &line); pos = line.next) {
+        Parsed p = ParseLine(content.data() + line.begin, line.end - line.begin);
+        if (p.kind == kSection) {
+            inSection = SameName(p.name, wantSection);
+            inFirst = inSection && !seenSection;
+            if (inFirst) {
+                seenSection = true;
+                insertAt = line.next;
+            }
+            continue;
+        }
+        if (inSection && p.kind == kKey && SameName(p.name, wantKey)) {
+            content.replace(line.begin, line.end - line.begin, entry);
+            return ReplaceFile(file, content) ? 1 : 0;
+        }
+        // A new key goes after the last non-blank line of the first matching section.
+        if (inFirst && Trim(Span{content.data() + line.begin, line.end - line.begin}).n > 0)
+            insertAt = line.next;
+    }
+
+    std::string addition;
+    size_t at = insertAt != std::string::npos ? insertAt : content.size();
+    if (at > 0 && content[at - 1] != '\n') addition += eol;
+    if (insertAt == std::string::npos) addition += "[" + std::string(section) + "]" + eol;
+    addition += entry + eol;
+    content.insert(at, addition);
+    return ReplaceFile(file, content) ? 1 : 0;
+}

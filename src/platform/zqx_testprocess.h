@@ -1,0 +1,26 @@
+// Background programs for tests (the real proxy servers the proxy tests run against). Only
+// tests call these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts program with args in the background: standard input from /dev/null, standard output
+// and error appended to logFile (NULL: discarded). The child is sent SIGTERM should the test
+// process die first. Returns its process id, or -1 when it could not be started.
+int ZqxTestStartProcess(const char* program, const std::vector<std::string>& args,
+                        const char* logFile);
+// true while the process started by ZqxTestStartProcess is running.
+bool ZqxTestProcessRunning(int pid);
+// Stops that process: SIGTERM, up to waitMs for it to end, then SIGKILL; it is reaped either way.
+void ZqxTestStopProcess(int pid, uint32_t waitMs);
+
+// The full path of an installed program, looked up on PATH and in the system directories
+// (/usr/sbin, /sbin); empty when it is not installed.
+std::string ZqxTestFindProgram(const char* name);
+// A new, empty directory under the temporary directory that every user may write to (services
+// that drop their privileges keep files there); empty on failure.
+std::string ZqxTestMakeTempDir(const char* prefix);
+// true when the test runs with administrator rights.
+bool ZqxTestIsAdministrator();
