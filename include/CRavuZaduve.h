@@ -355,4 +355,6 @@ protected:
     char adapterText4[32];
     unsigned char loginServerKey[1024];
     int32_t loginServerKeyLength;
+    // Send and receive time-out of the login's socket; tests shorten it.
+    int32_t loginTimeoutMs;
 };

@@ -59,6 +59,9 @@ public:
     void OnReservedH(void*) override {}
     void GetQuote(const char* exchange, const char* instrument, CZqxQuote* quote) override;
 
+    // Hands a connected socket (from TaskLogin) to the trader, as the task thread does.
+    void AdoptSocket(ZQX_SOCKET s) { socket = s; }
+
 private:
     void Outcome(const char* what, const CZqxError* error, int id);
 };

@@ -40,7 +40,8 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
       commonData6103(16, 204, 16),
       commonData6106(16, 88, 16),
       contracts(0, sizeof(CZqxTraderContract), 256),
-      loginServerKeyLength(0) {
+      loginServerKeyLength(0),
+      loginTimeoutMs(10000) {
     std::memset(broker, 0, sizeof(broker));
     std::memset(loginValue, 0, sizeof(loginValue));
     std::memset(&accountInfo, 0, sizeof(accountInfo));

@@ -1,6 +1,6 @@
 // The base behaviour of the virtual operations that adapters may override. The task-thread
-// loop, answer routing, login and the request builders replace the placeholders here as they
-// arrive; until then those report that nothing was done.
+// loop, answer routing and the request builders replace the placeholders here as they arrive;
+// until then those report that nothing was done.
 #include "CRavuZaduve.h"
 
 void CRavuZaduve::OnNormalDataResult(CZqxError*, ZQX_TASKTYPE) {}
@@ -21,10 +21,6 @@ unsigned CRavuZaduve::Run_NotTask() {
 
 int CRavuZaduve::ProcessData(CRequestManage&, TaskInfo*, const char*) {
     return 0;
-}
-
-TRT CRavuZaduve::TaskLogin(ZQX_SOCKET*, int, TaskInfo*) {
-    return TRT_ERROR;
 }
 
 #define ZQX_TASK_PLACEHOLDER(name)                 \
@@ -67,7 +63,6 @@ TRT CRavuZaduve::TaskNormalRequest(ZQX_SOCKET, TaskInfo*, CKWData&, int) {
 }
 
 void CRavuZaduve::ProcessNotify(const char*) {}
-void CRavuZaduve::LoginResult(TaskInfo*, const char*) {}
 
 #define ZQX_ANSWER_NOTHING(name) \
     void CRavuZaduve::name(TaskInfo*, const char*) {}

@@ -1,0 +1,179 @@
+// Logging in: connect (directly or through the proxy), send the opening block with a fresh DES
+// key under the login servers' RSA key, take the acknowledgement, send the login request and
+// read its answer. Servers are tried once each per call, in list order from a random start.
+#include <cstdio>
+#include <cstring>
+
+#include "CRavuZaduve.h"
+#include "ZqxTextFields.h"
+#include "connection/frame_codec.h"
+#include "connection/login_servers.h"
+#include "connection/proxy.h"
+#include "connection/terminal_id.h"
+#include "foundation/zqx_texts.h"
+#include "platform/zqx_interlocked.h"
+#include "platform/zqx_socket.h"
+
+namespace {
+
+// How one attempt on one server ended.
+enum class Outcome {
+    kAccepted,    // logged in: the socket is handed over
+    kNextServer,  // this server failed; another one may do better
+    kReport,      // a failure no other server would change
+    kDone,        // ended and already told (refused) or quietly (stopping)
+};
+
+struct Attempt {
+    Outcome outcome;
+    int32_t code;
+    const char* message;  // GBK
+};
+
+Attempt NextServer(const char* message) {
+    return {Outcome::kNextServer, 14, message};
+}
+Attempt Report(int32_t code, const char* message) {
+    return {Outcome::kReport, code, message};
+}
+Attempt Done() {
+    return {Outcome::kDone, 0, nullptr};
+}
+
+}  // namespace
+
+TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
+    TaskInfo blank;
+    if (!task) {
+        std::memset(&blank, 0, sizeof(blank));
+        blank.taskType = ZQX_TASK_LOGIN;
+        task = &blank;
+    }
+    auto stopping = [this] { return ZqxInterlockedRead(&stopRequested) != 0; };
+    auto report = [&](int32_t code, const char* text) {
+        Log2(0, "2|", text);
+        if (!automatic) {
+            CZqxError error;
+            error.ErrorCode = code;
+            CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), text);
+            OnLoginResult(&error, nullptr, task->requestID);
+        }
+        return TRT_ERROR;
+    };
+
+    ZqxLoginServer servers[8];
+    const int count = ZqxParseTradeServers(tradeServers, 8, servers);
+    if (count == 0) return report(3, kZqxTextNoTradeServer);
+    const int first =
+        static_cast<int>(ZqxLoginRandom(ZqxGetTickCount()) % static_cast<uint32_t>(count));
+    if (stopping()) return TRT_ERROR;
+
+    // Steps after the connection is up, on socket s; Outcome::kAccepted leaves s open.
+    auto attempt = [&](ZQX_SOCKET s) -> Attempt {
+        char passphrase[zqx::kPassphraseLength + 1];
+        if (!zqx::MakePassphrase(passphrase) || !zqx::SetConnectionKey(passphrase, &desKey))
+            return Report(1, kZqxTextDesInitFailed);
+        unsigned char opening[zqx::kOpeningBlockSize];
+        zqx::ZqxOpeningResult built =
+            zqx::BuildOpeningBlock(loginServerKey, static_cast<uint32_t>(loginServerKeyLength),
+                                   broker, passphrase, opening);
+        std::memset(passphrase, 0, sizeof(passphrase));
+        if (built == zqx::ZQX_OPENING_BAD_KEY) return Report(1, kZqxTextRsaInitFailed);
+        if (built != zqx::ZQX_OPENING_OK) return Report(1, kZqxTextRsaFailed);
+        if (stopping()) return Done();
+        if (ZqxSend(s, opening, sizeof(opening)) < static_cast<int>(sizeof(opening)))
+            return NextServer(kZqxTextConnectSendFailed);
+
+        switch (zqx::RecvAck(s, &desKey, &stopRequested)) {
+            case zqx::ZQX_ACK_OK:
+                break;
+            case zqx::ZQX_ACK_STOPPED:
+                return Done();
+            case zqx::ZQX_ACK_NOT_DECOMPRESSED:
+                return NextServer(kZqxTextDecompressFailed);
+            case zqx::ZQX_ACK_NOT_ZQTS:
+                return NextServer(kZqxTextDataUnrecognised);
+            default:
+                return NextServer(kZqxTextConnectRecvFailed);
+        }
+        if (stopping()) return Done();
+
+        char line[1024];
+        std::snprintf(line, sizeof(line), "R|0|%s||%s|%.63s|", accountInfo.AccountID, macAddr,
+                      task->params[2]);
+        Log(3141, line);
+
+        char ip[100];
+        CLocalAddr local;
+        local.Attach(s);
+        local.GetIP(ip, sizeof(ip));
+        GetMacForAddress(ip, macAddr, sizeof(macAddr));
+        char serial[512];
+        if (GetDiskSerial(serial, sizeof(serial), 0) != 0) serial[0] = '\0';
+
+        task->requestNo = GetRequestNo();
+        char request[2048];
+        int length = std::snprintf(request, sizeof(request),
+                                   "R|%s|%d|6011|%.63s||%s|%.63s|%.63s|%s|%s|%d|%.63s|%d|%.63s|",
+                                   macAddr, task->requestNo, task->params[2], accountInfo.AccountID,
+                                   task->params[0], task->params[3], serial, ip, task->values[1],
+                                   task->params[1], task->values[0], task->params[4]);
+        unsigned char work[zqx::kFrameMax];
+        unsigned char frame[zqx::kFrameMax];
+        int sent = length > 0 && length < static_cast<int>(sizeof(request)) &&
+                   SendFrame(s, &desKey, work, frame, reinterpret_cast<unsigned char*>(request),
+                             static_cast<unsigned>(length));
+        std::memset(request, 0, sizeof(request));  // it held the password
+        if (!sent) return NextServer(kZqxTextLoginSendTimeout);
+        if (stopping()) return Done();
+
+        char answer[zqx::kLoginTextSize];
+        if (!zqx::RecvFrame(s, &desKey, answer, work)) return NextServer(kZqxTextLoginRecvTimeout);
+
+        char field[32];
+        const char* rest = answer;
+        for (int i = 1; i <= 4; ++i)
+            rest = NextField(rest, field, sizeof(field));
+        if (field[0] != 'Y') {
+            char reason[1024];
+            NextField(NextField(rest, field, sizeof(field)), reason, sizeof(reason));
+            Log2(3141, "A|0|-1|", reason);
+            if (!automatic) {
+                CZqxError error;
+                error.ErrorCode = 8;
+                CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), reason);
+                OnLoginResult(&error, nullptr, task->requestID);
+            }
+            return Done();
+        }
+        if (ZqxSetNonBlocking(s, 1) != 0) return Report(14, kZqxTextNonBlockingFailed);
+        if (automatic) {
+            Log2(3141, "A|0|0||", rest);
+        } else {
+            LoginResult(task, answer);
+        }
+        return {Outcome::kAccepted, 0, nullptr};
+    };
+
+    char proxyMessage[256];
+    for (int cur = first;;) {
+        ZQX_SOCKET s = ZqxTcpSocket();
+        if (s == ZQX_INVALID_SOCKET) return report(14, kZqxTextNetworkInitFailed);
+        ZqxSetSocketTimeouts(s, loginTimeoutMs, loginTimeoutMs);
+
+        Attempt result = NextServer(proxyMessage);
+        std::memset(proxyMessage, 0, sizeof(proxyMessage));
+        if (ConnectServer(s, servers[cur].host, servers[cur].port, proxy, proxyMessage)) {
+            result = attempt(s);
+        }
+        if (result.outcome == Outcome::kAccepted) {
+            *sock = s;
+            return TRT_DONE;
+        }
+        ZqxCloseSocket(s);
+        if (result.outcome == Outcome::kDone) return TRT_ERROR;
+        if (result.outcome == Outcome::kReport) return report(result.code, result.message);
+        cur = (cur + 1) % count;
+        if (stopping() || cur == first) return report(14, result.message);
+    }
+}

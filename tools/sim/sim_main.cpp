@@ -1,0 +1,96 @@
+// zqx-sim: the test trade server as a program, on 127.0.0.1 only.
+//
+//   zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH] [--ignore-stdin]
+//
+// Prints "port N" and "key PATH" (the public key, DER) on standard output once it listens, then
+// serves until SIGINT or SIGTERM, or until standard input closes (so a parent that dies takes
+// it along); --ignore-stdin leaves only the signals.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "ZqxPlatform.h"
+#include "sim_server.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_signalled = 0;
+std::atomic<bool> g_stdinClosed{false};
+
+extern "C" void OnSignal(int) {
+    g_signalled = 1;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH]"
+                 " [--ignore-stdin]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned long port = 0;
+    std::string keyFile = "zqx-sim-key.der";
+    bool watchStdin = true;
+    zqxsim::CSimServer server;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--port" && hasValue) {
+            char* end = nullptr;
+            port = std::strtoul(argv[++i], &end, 10);
+            if (!end || *end != '\0' || port > 65535) return Usage();
+        } else if (arg == "--account" && hasValue) {
+            const std::string pair = argv[++i];
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0) return Usage();
+            zqxsim::SimAccount account;
+            account.password = pair.substr(eq + 1);
+            server.SetAccount(pair.substr(0, eq), account);
+        } else if (arg == "--key-file" && hasValue) {
+            keyFile = argv[++i];
+        } else if (arg == "--ignore-stdin") {
+            watchStdin = false;
+        } else {
+            return Usage();
+        }
+    }
+
+    if (server.PublicKeyDer().empty()) {
+        std::fprintf(stderr, "zqx-sim: RSA key generation failed\n");
+        return 1;
+    }
+    if (!server.WritePublicKey(keyFile)) {
+        std::fprintf(stderr, "zqx-sim: cannot write %s\n", keyFile.c_str());
+        return 1;
+    }
+    const uint16_t bound = server.Start(static_cast<uint16_t>(port));
+    if (bound == 0) {
+        std::fprintf(stderr, "zqx-sim: cannot listen on 127.0.0.1:%lu\n", port);
+        return 1;
+    }
+    std::printf("port %u\nkey %s\n", static_cast<unsigned>(bound), keyFile.c_str());
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (watchStdin) {
+        // Left blocked in its read when a signal ends the program; exit does not wait for it.
+        std::thread([] {
+            while (std::getchar() != EOF) {
+            }
+            g_stdinClosed = true;
+        }).detach();
+    }
+    while (!g_signalled && !g_stdinClosed)
+        ZqxSleep(50);
+    server.Stop();
+    return 0;
+}
