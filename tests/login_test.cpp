@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "ZqxTextFields.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testhooks.h"
 #include "sim_server.h"
 #include "support/capture_adapter.h"
+#include "support/real_proxies.h"
 
 namespace {
 
@@ -437,6 +439,64 @@ TEST_F(LoginThreaded, AutomaticLoginOnlyLogs) {
     EXPECT_EQ(Login(1), TRT_ERROR);
     EXPECT_EQ(trader.Events(), Events{FailureLog(kZqxTextServerConnectFailed)});
     EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
+}
+
+// The whole login through each real proxy: the tunnel carries the opening block, the frames
+// and the answer unchanged.
+TEST_F(LoginThreaded, LogsInThroughEachRealProxy) {
+    struct ProxyCase {
+        const char* name;
+        const char* program;
+        int32_t type;
+        const char* user;
+        const char* password;
+        bool (*start)(ProxyProcess*, const std::string&);
+    };
+    const ProxyCase cases[] = {
+        {"danted socks4", "danted", ZQX_PROXY_SOCKS4, "", "", StartDanted},
+        {"danted socks5", "danted", ZQX_PROXY_SOCKS5, "", "", StartDanted},
+        {"microsocks socks5 with user", "microsocks", ZQX_PROXY_SOCKS5, "alice", "s3cret",
+         [](ProxyProcess* p, const std::string& program) {
+             return StartMicrosocks(p, program, true);
+         }},
+        {"tinyproxy connect", "tinyproxy", ZQX_PROXY_HTTP, "", "",
+         [](ProxyProcess* p, const std::string& program) {
+             return StartTinyproxy(p, program, false);
+         }},
+        {"tinyproxy connect with basic", "tinyproxy", ZQX_PROXY_HTTP, "alice", "s3cret",
+         [](ProxyProcess* p, const std::string& program) {
+             return StartTinyproxy(p, program, true);
+         }},
+    };
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    int ran = 0;
+    for (const ProxyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = ZqxTestFindProgram(c.program);
+        if (program.empty()) continue;  // tools/setup-deps.sh installs it; CI has them all
+        ProxyProcess proxy;
+        ASSERT_TRUE(c.start(&proxy, program)) << proxy.Log();
+        CZqxProxy settings;
+        std::memset(&settings, 0, sizeof(settings));
+        settings.ProxyType = c.type;
+        CopyText(settings.ProxyHost, sizeof(settings.ProxyHost), "127.0.0.1");
+        settings.ProxyPort = proxy.port;
+        CopyText(settings.ProxyUser, sizeof(settings.ProxyUser), c.user);
+        CopyText(settings.ProxyPassword, sizeof(settings.ProxyPassword), c.password);
+        trader.SetProxy(&settings);
+        trader.ClearEvents();
+
+        ASSERT_EQ(Login(), TRT_DONE) << proxy.Log();
+        ZqxCloseSocket(sock);
+        sock = ZQX_INVALID_SOCKET;
+        const Events callbacks = Callbacks();
+        ASSERT_FALSE(callbacks.empty());
+        EXPECT_EQ(callbacks.back().rfind(std::string("OnLoginResult|0|") + kZqxTextSuccess, 0), 0u)
+            << callbacks.back();
+        trader.SetProxy(nullptr);
+        ++ran;
+    }
+    if (ran == 0) GTEST_SKIP() << "no proxy program installed (tools/setup-deps.sh installs them)";
 }
 
 }  // namespace

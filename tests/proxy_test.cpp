@@ -17,6 +17,7 @@
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testprocess.h"
+#include "support/real_proxies.h"
 
 namespace {
 
@@ -38,23 +39,9 @@ ZQX_SOCKET NewClient() {
     return s;
 }
 
-uint16_t FreePort() {
-    uint16_t port = 0;
-    ZQX_SOCKET s = ZqxListenLoopback(&port, 1);
-    ZqxCloseSocket(s);
-    return port;
-}
-
 // A port on which nothing listens.
 uint16_t ClosedPort() {
     return FreePort();
-}
-
-bool CanConnect(uint16_t port) {
-    ZQX_SOCKET s = NewClient();
-    bool ok = ZqxConnectIPv4(s, ZqxInetAddr("127.0.0.1"), port) == 0;
-    ZqxCloseSocket(s);
-    return ok;
 }
 
 CZqxProxy MakeProxy(int32_t type, uint16_t port, const char* user = "", const char* password = "",
@@ -143,94 +130,6 @@ Outcome Connect(const char* host, uint16_t port, CZqxProxy* proxy) {
     return o;
 }
 
-// A real proxy program started for one test and stopped by its process id.
-class ProxyProcess {
-public:
-    ~ProxyProcess() {
-        ZqxTestStopProcess(pid, 3000);
-        if (!dir.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    }
-    // Starts the program with the arguments that make(port) gives, on a free port, and waits
-    // until the port accepts connections. A port taken by someone else in between makes the
-    // program exit; then it is tried again on another port.
-    template <typename MakeArgs>
-    bool Start(const std::string& program, MakeArgs make) {
-        dir = ZqxTestMakeTempDir("zqx-proxy");
-        if (dir.empty()) return false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            port = FreePort();
-            std::vector<std::string> args = make(port);
-            pid = ZqxTestStartProcess(program.c_str(), args, (dir + "/proxy.log").c_str());
-            if (pid < 0) return false;
-            for (int waited = 0; waited < 5000 && ZqxTestProcessRunning(pid); waited += 10) {
-                if (CanConnect(port)) return true;
-                ZqxSleep(10);
-            }
-            ZqxTestStopProcess(pid, 3000);
-            pid = -1;
-        }
-        return false;
-    }
-    std::string Log() const {
-        std::ifstream in(dir + "/proxy.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string WriteFile(const std::string& name, const std::string& text) const {
-        std::string path = dir + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-    std::string dir;
-    uint16_t port = 0;
-    int pid = -1;
-};
-
-#define REQUIRE_PROGRAM(var, name)                         \
-    const std::string var = ZqxTestFindProgram(name);      \
-    if (var.empty())                                       \
-    GTEST_SKIP() << name                                   \
-        " is not installed (tools/setup-deps.sh installs " \
-        "it); skipping the tests against it"
-
-std::string DantedConfig(uint16_t port) {
-    std::string c =
-        "logoutput: stderr\n"
-        "internal: 127.0.0.1 port = " +
-        std::to_string(port) +
-        "\n"
-        "external: 127.0.0.1\n"
-        "clientmethod: none\n"
-        "socksmethod: none\n";
-    if (ZqxTestIsAdministrator()) c += "user.privileged: root\nuser.unprivileged: nobody\n";
-    c += "client pass {\n"
-         "    from: 127.0.0.0/8 to: 0.0.0.0/0\n"
-         "}\n"
-         "socks pass {\n"
-         "    from: 127.0.0.0/8 to: 0.0.0.0/0\n"
-         "    command: connect\n"
-         "    log: error connect\n"
-         "}\n";
-    return c;
-}
-
-std::string TinyproxyConfig(const std::string& dir, uint16_t port, bool basicAuth) {
-    std::string c = "Port " + std::to_string(port) +
-                    "\n"
-                    "Listen 127.0.0.1\n"
-                    "Timeout 60\n"
-                    "LogLevel Notice\n"
-                    "MaxClients 50\n"
-                    "Allow 127.0.0.1\n"
-                    "PidFile \"" +
-                    dir + "/tp.pid\"\n";
-    if (ZqxTestIsAdministrator()) c += "User nobody\nGroup nogroup\n";
-    if (basicAuth) c += "BasicAuth alice s3cret\n";
-    return c;
-}
-
 // One connection attempt through a running proxy and what it must give.
 struct TunnelCase {
     const char* name;
@@ -262,10 +161,7 @@ TEST(ProxyThreadedRealTest, DantedSocks4AndSocks5WithoutAuthentication) {
     REQUIRE_PROGRAM(danted, "danted");
     EchoTarget echo;
     ProxyProcess proxy;
-    ASSERT_TRUE(proxy.Start(danted, [&proxy](uint16_t port) {
-        std::string conf = proxy.WriteFile("danted.conf", DantedConfig(port));
-        return std::vector<std::string>{"-f", conf, "-p", proxy.dir + "/danted.pid", "-N", "1"};
-    })) << proxy.Log();
+    ASSERT_TRUE(StartDanted(&proxy, danted)) << proxy.Log();
     RunCases(proxy, echo,
              {
                  {"socks4 to an address", ZQX_PROXY_SOCKS4, "", "", "127.0.0.1", true, 1, ""},
@@ -287,10 +183,7 @@ TEST(ProxyThreadedRealTest, MicrosocksWithUserAndPassword) {
     REQUIRE_PROGRAM(microsocks, "microsocks");
     EchoTarget echo;
     ProxyProcess proxy;
-    ASSERT_TRUE(proxy.Start(microsocks, [](uint16_t port) {
-        return std::vector<std::string>{"-i", "127.0.0.1", "-p", std::to_string(port),
-                                        "-u", "alice",     "-P", "s3cret"};
-    }));
+    ASSERT_TRUE(StartMicrosocks(&proxy, microsocks, true)) << proxy.Log();
     RunCases(
         proxy, echo,
         {
@@ -309,10 +202,7 @@ TEST(ProxyThreadedRealTest, TinyproxyConnect) {
     REQUIRE_PROGRAM(tinyproxy, "tinyproxy");
     EchoTarget echo;
     ProxyProcess proxy;
-    ASSERT_TRUE(proxy.Start(tinyproxy, [&proxy](uint16_t port) {
-        std::string conf = proxy.WriteFile("tp.conf", TinyproxyConfig(proxy.dir, port, false));
-        return std::vector<std::string>{"-d", "-c", conf};
-    })) << proxy.Log();
+    ASSERT_TRUE(StartTinyproxy(&proxy, tinyproxy, false)) << proxy.Log();
     RunCases(
         proxy, echo,
         {
@@ -328,10 +218,7 @@ TEST(ProxyThreadedRealTest, TinyproxyWithBasicAuthentication) {
     REQUIRE_PROGRAM(tinyproxy, "tinyproxy");
     EchoTarget echo;
     ProxyProcess proxy;
-    ASSERT_TRUE(proxy.Start(tinyproxy, [&proxy](uint16_t port) {
-        std::string conf = proxy.WriteFile("tp.conf", TinyproxyConfig(proxy.dir, port, true));
-        return std::vector<std::string>{"-d", "-c", conf};
-    })) << proxy.Log();
+    ASSERT_TRUE(StartTinyproxy(&proxy, tinyproxy, true)) << proxy.Log();
     RunCases(
         proxy, echo,
         {
