@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "connection/frame_codec.h"
+#include "fuzz_key.h"
 
 namespace {
-
-// The seeds were made with this passphrase.
-const ZqxDesKey* Key() {
-    static ZqxDesKey key;
-    static const int ready = zqx::SetConnectionKey("Fuzz-passphrase", &key);
-    if (!ready) std::abort();
-    return &key;
-}
 
 void CheckTerminated(const std::vector<char>& text) {
     if (!std::memchr(text.data(), 0, text.size())) std::abort();
@@ -24,7 +17,7 @@ void CheckTerminated(const std::vector<char>& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ZqxDesKey* ks = Key();
+    const ZqxDesKey* ks = FuzzKey();
     std::vector<char> text(zqx::kTaskTextSize);  // exact sizes, so overruns are caught
 
     if (size >= zqx::kFrameHeaderSize) {

@@ -6,21 +6,10 @@
 #include <vector>
 
 #include "connection/frame_codec.h"
-
-namespace {
-
-// The seeds were made with this passphrase.
-const ZqxDesKey* Key() {
-    static ZqxDesKey key;
-    static const int ready = zqx::SetConnectionKey("Fuzz-passphrase", &key);
-    if (!ready) std::abort();
-    return &key;
-}
-
-}  // namespace
+#include "fuzz_key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ZqxDesKey* ks = Key();
+    const ZqxDesKey* ks = FuzzKey();
     if (size >= zqx::kFrameHeaderSize) {
         const uint32_t frameSize = zqx::FrameSize(data);
         // What RecvFrame hands on: a complete frame, or a header it refuses.
