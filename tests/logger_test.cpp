@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -145,21 +144,53 @@ struct LogLine {
     std::string text;
 };
 
+bool AllDigits(const std::string& text, size_t from, size_t count) {
+    if (from + count > text.size() || count == 0) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Reads the decimal digits at *at and moves past them; false when there are none.
+bool TakeNumber(const std::string& text, size_t* at, unsigned long* value) {
+    size_t end = *at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    if (end == *at) return false;
+    *value = std::stoul(text.substr(*at, end - *at));
+    *at = end;
+    return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm <thread> <code> <text>", the text without CR or LF.
+bool ParseLogLine(const std::string& line, LogLine* out) {
+    static const char kShape[] = "dddd-dd-dd dd:dd:dd.ddd ";
+    if (line.size() < sizeof(kShape) - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof(kShape); ++i) {
+        if (kShape[i] == 'd' ? !AllDigits(line, i, 1) : line[i] != kShape[i]) return false;
+    }
+    size_t at = sizeof(kShape) - 1;
+    unsigned long thread = 0, code = 0;
+    if (!TakeNumber(line, &at, &thread) || at >= line.size() || line[at++] != ' ') return false;
+    if (!TakeNumber(line, &at, &code) || at >= line.size() || line[at++] != ' ') return false;
+    out->thread = static_cast<unsigned>(thread);
+    out->code = static_cast<unsigned>(code);
+    out->text = line.substr(at);
+    return out->text.find_first_of("\r\n") == std::string::npos;
+}
+
 // Every line must have the documented form; one that does not is a failure of its own.
 std::vector<LogLine> ReadLog(const std::string& path) {
-    static const std::regex form(
-        "(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}) (\\d+) (\\d+) ([^\\r\\n]*)");
     std::vector<LogLine> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, form)) {
+        LogLine parsed;
+        if (!ParseLogLine(line, &parsed)) {
             ADD_FAILURE() << "malformed line: " << line;
             continue;
         }
-        lines.push_back({static_cast<unsigned>(std::stoul(m[2])),
-                         static_cast<unsigned>(std::stoul(m[3])), m[4]});
+        lines.push_back(parsed);
     }
     return lines;
 }
@@ -289,22 +320,40 @@ TEST_F(RealLogger, ThreadedTradersShareOneFileWithoutTornLines) {
 
     const std::vector<LogLine> lines = ReadLog(path);
     EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kMessages));
-    static const std::regex body("(2\\|)?(\\d+)\\|(\\d+)\\|([a-z]+)\\|(\\\\n)?");
     std::set<std::pair<int, int>> seen;
     std::map<int, unsigned> threadIds;  // each caller's lines carry its own thread id
     for (const LogLine& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line.text, m, body)) << line.text;
-        const int t = std::stoi(m[2]);
-        const int i = std::stoi(m[3]);
-        ASSERT_TRUE(t >= 0 && t < kThreads && i >= 0 && i < kMessages) << line.text;
+        // "[2|]<thread>|<index>|<letters>|[\\n]": the two-text form starts with "2|" and
+        // ends with an escaped line feed.
+        const std::string& text = line.text;
+        // Only the two-text form ends with the escaped line feed, so that decides the form
+        // (a first field of "2" alone does not).
+        const bool prefixed = text.size() >= 2 && text.compare(text.size() - 2, 2, "\\n") == 0;
+        size_t at = 0;
+        if (prefixed) {
+            ASSERT_EQ(text.compare(0, 2, "2|"), 0) << text;
+            at = 2;
+        }
+        unsigned long t = 0, i = 0;
+        ASSERT_TRUE(TakeNumber(text, &at, &t) && at < text.size() && text[at++] == '|' &&
+                    TakeNumber(text, &at, &i) && at < text.size() && text[at++] == '|')
+            << text;
+        const size_t bar = text.find('|', at);
+        ASSERT_NE(bar, std::string::npos) << text;
+        const std::string letters = text.substr(at, bar - at);
+        const std::string tail = text.substr(bar + 1);
+        ASSERT_TRUE(tail.empty() || tail == "\\n") << text;
+        ASSERT_TRUE(t < static_cast<unsigned long>(kThreads) &&
+                    i < static_cast<unsigned long>(kMessages))
+            << text;
         const bool two = (i % 2) != 0;
-        EXPECT_EQ(m[1].matched, two) << line.text;
-        EXPECT_EQ(m[5].matched, two) << line.text;
+        EXPECT_EQ(prefixed, two) << text;
+        EXPECT_EQ(!tail.empty(), two) << text;
         EXPECT_EQ(line.code, two ? 0u : 3142u + static_cast<unsigned>(t));
-        EXPECT_EQ(m[4].str(), std::string(300, static_cast<char>('a' + t)));
-        EXPECT_TRUE(seen.insert({t, i}).second) << "twice: " << line.text;
-        EXPECT_EQ(threadIds.emplace(t, line.thread).first->second, line.thread);
+        EXPECT_EQ(letters, std::string(300, static_cast<char>('a' + t)));
+        EXPECT_TRUE(seen.insert({static_cast<int>(t), static_cast<int>(i)}).second)
+            << "twice: " << text;
+        EXPECT_EQ(threadIds.emplace(static_cast<int>(t), line.thread).first->second, line.thread);
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kMessages));
 }
