@@ -59,6 +59,12 @@ public:
     void SetFieldValueString(unsigned char id, const char* text);
     void SetFieldValueINT(unsigned char id, int value);
     void SetFieldValueINT(unsigned char id, int64_t value);
+#if defined(__LP64__)
+    // int64_t is long here; a long long (the Windows __int64) takes the 64-bit form too.
+    void SetFieldValueINT(unsigned char id, long long value) {
+        SetFieldValueINT(id, static_cast<int64_t>(value));
+    }
+#endif
     void SetFieldValueINT(unsigned char id, char value);
     void SetFieldValueDouble(unsigned char id, double value);
 

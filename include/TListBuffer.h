@@ -33,6 +33,12 @@ public:
     int32_t AddString(const char* text);
     int32_t AddInt(int value);
     int32_t AddInt(int64_t value);
+#if defined(__LP64__)
+    // int64_t is long here; a long long (the Windows __int64) takes the 64-bit form too.
+    int32_t AddInt(long long value) {
+        return AddInt(static_cast<int64_t>(value));
+    }
+#endif
     void Add(int32_t n);
     int32_t AddList(TListBuffer* other);
     int32_t SetList(TListBuffer* other);
@@ -47,11 +53,21 @@ public:
     void Init();
 
     // Reading.
-    int32_t size() const { return num; }
-    int32_t GetNum() const { return num; }
-    int32_t GetItemSize() const { return itemSize; }
-    int32_t GetBufferSize() const { return bufferSize; }
-    char* GetPtr() { return buffer; }
+    int32_t size() const {
+        return num;
+    }
+    int32_t GetNum() const {
+        return num;
+    }
+    int32_t GetItemSize() const {
+        return itemSize;
+    }
+    int32_t GetBufferSize() const {
+        return bufferSize;
+    }
+    char* GetPtr() {
+        return buffer;
+    }
     void* GetItem(int32_t pos, void* out, int32_t n) const;
     void* top(void* out);
     int32_t GetItemAndReturnNum(int32_t pos, void* out, int32_t n);

@@ -120,6 +120,20 @@ TEST(ListBuffer, AddIntAppendsDecimalText) {
     }
     TListBuffer b(0, 1, 1);
     EXPECT_EQ(b.AddInt(INT64_MAX), 19);
+    TListBuffer w(0, 1, 16);
+    EXPECT_EQ(w.AddInt(-9000000000LL), 11);  // a long long takes the 64-bit form
+    EXPECT_STREQ(w.GetPtr(), "-9000000000");
+}
+
+// The character operations on a buffer of larger items would read past the text.
+TEST(ListBuffer, CharacterOperationsNeedItemSizeOne) {
+    TListBuffer records(0, 64, 4);
+    FillInts(records, {});
+    EXPECT_EQ(records.AddInt(5), 0);
+    EXPECT_EQ(records.AddInt(static_cast<int64_t>(5)), 0);
+    EXPECT_EQ(records.AddString("abc"), 0);
+    EXPECT_EQ(records.InsertString(0, "abc"), 0);
+    EXPECT_EQ(records.GetNum(), 0);
 }
 
 // The terminating zero survives every growth of a character buffer, whatever the step.
@@ -581,6 +595,20 @@ TEST(ListBuffer, AddListAndSetListCopy) {
     EXPECT_EQ(Ints(a), (std::vector<int32_t>{1, 2, 1, 2}));
     EXPECT_EQ(a.SetList(&a), 4);
     EXPECT_EQ(Ints(a), (std::vector<int32_t>{1, 2, 1, 2}));
+}
+
+// A source inside the buffer's own block survives the growth (and, for an insertion, the move)
+// that the addition causes.
+TEST(ListBuffer, SourceInsideTheOwnBlock) {
+    TListBuffer a(0, 4, 1);  // every addition past the first grows the block
+    FillInts(a, {1, 2, 3});
+    EXPECT_EQ(a.AddItem(a.GetPtr(), 3), 6);
+    EXPECT_EQ(Ints(a), (std::vector<int32_t>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(a.Insert(1, a.GetPtr() + 3 * 4, 2), 8);  // items 3 and 4, which the move shifts
+    EXPECT_EQ(Ints(a), (std::vector<int32_t>{1, 1, 2, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(a.GetItem(6, a, 2), 8);  // bytes taken; appended to itself
+    EXPECT_EQ(Ints(a), (std::vector<int32_t>{1, 1, 2, 2, 3, 1, 2, 3, 2, 3}));
+    EXPECT_TRUE(TailIsZero(a));
 }
 
 // A growth whose byte size does not fit 32 bits fails like a failed reallocation: block, size,

@@ -325,6 +325,32 @@ TEST(RecordSet, FailedRecordAllocationLeavesAnEmptyEntry) {
     EXPECT_EQ(Field(copy, 0), "now set");
 }
 
+TEST(RecordSet, SetThatRunsOutOfMemoryLeavesAnEmptySet) {
+    CKWData source;
+    source.Append("a|b|", 4);
+    source.Append("c|", 2);
+    CKWData copy;
+    copy.Append("old|", 4);
+    g_failNothrowNewAt = 2;  // the second record of the copy
+    EXPECT_EQ(copy.Set(source), -1);
+    g_failNothrowNewAt = 0;
+    EXPECT_EQ(copy.GetRecNum(), 0);
+    EXPECT_EQ(copy.GetCurrRec(), -1);
+    EXPECT_EQ(copy.Set(source), 0);
+    EXPECT_EQ(copy.GetRecNum(), 2);
+}
+
+TEST(RecordSet, NullTextLeavesTheFieldUnchanged) {
+    CKWData data;
+    data.Append("a|", 2);
+    data.SetFieldValueString(0, nullptr);
+    data.SetFieldValueString(3, nullptr);
+    EXPECT_EQ(Field(data, 0), "a");
+    EXPECT_EQ(data.GetFieldValueString(3, nullptr, 0), -1);
+    data.SetFieldValueINT(1, -9000000000LL);  // a long long takes the 64-bit form
+    EXPECT_EQ(data.GetFieldValueINT64(1), -9000000000LL);
+}
+
 TEST(RecordSet, FailedListAllocationAppendsNothing) {
     CKWData data;
     g_failNothrowNewAt = 1;  // the record list itself

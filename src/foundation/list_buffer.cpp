@@ -18,6 +18,29 @@ inline int32_t Min32(int32_t a, int32_t b) {
     return a < b ? a : b;
 }
 
+// A source that lies in the buffer's own block would be moved or freed by the growth (and, for
+// an insertion, shifted by the move) before it is read: such a source is copied aside first.
+class SourceCopy {
+public:
+    SourceCopy(const char* block, int32_t blockSize, const void* src, size_t bytes) : data(src) {
+        const char* p = static_cast<const char*>(src);
+        if (block != nullptr && p >= block && p < block + blockSize) {
+            copy = static_cast<char*>(std::malloc(bytes));
+            if (copy) std::memcpy(copy, src, bytes);
+            data = copy;
+        }
+    }
+    ~SourceCopy() { std::free(copy); }
+    SourceCopy(const SourceCopy&) = delete;
+    SourceCopy& operator=(const SourceCopy&) = delete;
+    // NULL when the copy could not be made.
+    const void* Data() const { return data; }
+
+private:
+    const void* data;
+    char* copy = nullptr;
+};
+
 }  // namespace
 
 TListBuffer::TListBuffer()
@@ -86,8 +109,10 @@ int32_t TListBuffer::AllocMem(int32_t n) {
 
 int32_t TListBuffer::AddItem(const void* src, int32_t n) {
     if (n <= 0 || src == nullptr) return num;
+    SourceCopy source(buffer, bufferSize, src, Bytes(n, itemSize));
+    if (source.Data() == nullptr) return num;
     if (AllocMem(n) < static_cast<int64_t>(num) + n) return num;
-    std::memcpy(buffer + Bytes(num, itemSize), src, Bytes(n, itemSize));
+    std::memcpy(buffer + Bytes(num, itemSize), source.Data(), Bytes(n, itemSize));
     num += n;
     sorted = 0;
     return num;
@@ -95,6 +120,8 @@ int32_t TListBuffer::AddItem(const void* src, int32_t n) {
 
 int32_t TListBuffer::AddString(const char* text) {
     if (text == nullptr) return 0;
+    // Character operations: with larger items they would read past the text.
+    if (itemSize != 1) return num;
     const size_t len = std::strlen(text);
     if (len > static_cast<size_t>(INT32_MAX)) return num;
     return AddItem(text, static_cast<int32_t>(len));
@@ -150,10 +177,12 @@ int32_t TListBuffer::SetList(TListBuffer* other) {
 int32_t TListBuffer::Insert(int32_t pos, void* src, int32_t n) {
     if (pos < 0 || n <= 0 || src == nullptr) return num;
     if (pos > num) pos = num;
+    SourceCopy source(buffer, bufferSize, src, Bytes(n, itemSize));
+    if (source.Data() == nullptr) return num;
     if (AllocMem(n) < static_cast<int64_t>(num) + n) return num;
     char* at = buffer + Bytes(pos, itemSize);
     std::memmove(at + Bytes(n, itemSize), at, Bytes(num - pos, itemSize));
-    std::memcpy(at, src, Bytes(n, itemSize));
+    std::memcpy(at, source.Data(), Bytes(n, itemSize));
     num += n;
     sorted = 0;
     return num;
@@ -161,6 +190,7 @@ int32_t TListBuffer::Insert(int32_t pos, void* src, int32_t n) {
 
 int32_t TListBuffer::InsertString(int32_t pos, const char* text) {
     if (text == nullptr) return 0;
+    if (itemSize != 1) return num;
     const size_t len = std::strlen(text);
     if (len > static_cast<size_t>(INT32_MAX)) return num;
     return Insert(pos, const_cast<char*>(text), static_cast<int32_t>(len));

@@ -174,19 +174,33 @@ int CKWData::Set(CKWData& source) {
     MakeList();
     DestroyRecords();
     const int count = source.GetRecNum();
-    for (int i = 0; i < count; ++i) {
+    bool complete = true;
+    for (int i = 0; i < count && complete; ++i) {
         CDataRecord* rec = new (std::nothrow) CDataRecord;
         if (AddEntry(rec) < 0) {
             delete rec;
+            complete = false;
             break;
         }
         CDataRecord* from = source.RecordAt(i);
-        if (rec == nullptr || from == nullptr) continue;
-        for (int k = 0; k < from->fieldCount; ++k) {
+        if (from == nullptr) continue;  // an empty entry copies as one
+        if (rec == nullptr) {
+            complete = false;
+            break;
+        }
+        for (int k = 0; k < from->fieldCount && complete; ++k) {
             TListBuffer& value = from->fields[k];
-            StoreValue(rec->fields[k], value.GetPtr(), static_cast<size_t>(value.GetNum()));
+            complete =
+                StoreValue(rec->fields[k], value.GetPtr(), static_cast<size_t>(value.GetNum()));
         }
         rec->fieldCount = from->fieldCount;
+    }
+    // A copy that ran out of memory would read as a complete one with values missing: the
+    // result is an empty set and -1 instead.
+    if (!complete) {
+        DestroyRecords();
+        current = -1;
+        return -1;
     }
     return GotoFirst();
 }
@@ -225,7 +239,7 @@ double CKWData::GetFieldValueDouble(unsigned char id) {
 void CKWData::SetFieldValueString(unsigned char id, const char* text) {
     MakeList();
     CDataRecord* rec = CurrentRecord();
-    if (rec == nullptr) return;
+    if (rec == nullptr || text == nullptr) return;
     if (!StoreValue(rec->fields[id], text, strlen(text))) return;
     if (id >= rec->fieldCount) rec->fieldCount = id + 1;
 }
