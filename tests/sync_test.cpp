@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ZqxSync.h"
 
@@ -71,6 +72,32 @@ TEST(AutoResetEventThreadedTest, SetReleasesABlockedWaiter) {
         waiter.join();
         EXPECT_EQ(result, WAIT_OBJECT_0);
         EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT);  // the release consumed the signal
+    }
+}
+
+// Each signal given while threads wait releases one of them: two signals for two blocked
+// waiters wake both, however quickly they follow each other.
+TEST(AutoResetEventThreadedTest, TwoSignalsReleaseTwoBlockedWaiters) {
+    for (int round = 0; round < 100; ++round) {
+        CAutoResetEvent event;
+        std::atomic<int> blocked{0};
+        std::atomic<int> released{0};
+        std::vector<std::thread> waiters;
+        for (int w = 0; w < 2; ++w) {
+            waiters.emplace_back([&] {
+                ++blocked;
+                if (event.Wait(5000) == WAIT_OBJECT_0) ++released;
+            });
+        }
+        while (blocked.load() < 2)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // both inside the wait
+        event.Set();
+        event.Set();
+        for (std::thread& t : waiters)
+            t.join();
+        ASSERT_EQ(released.load(), 2) << "round " << round;
+        EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT);
     }
 }
 

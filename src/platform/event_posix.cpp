@@ -1,4 +1,6 @@
-// Auto-reset event: a flag under a mutex; a signal releases one waiter and clears itself.
+// Auto-reset event. A signal with threads waiting releases exactly one of them; with none
+// waiting it leaves the event signalled for exactly one later wait. Releases are counted, so two
+// signals for two blocked waiters wake both (a single flag would let one of them sleep on).
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,7 +13,9 @@ namespace {
 struct EventImpl {
     std::mutex mutex;
     std::condition_variable cond;
-    bool signalled = false;
+    bool signalled = false;  // set while nobody waits
+    int waiting = 0;         // threads blocked in a wait
+    int releases = 0;        // signals handed to blocked threads, not yet taken
 };
 
 EventImpl* Impl(ZQX_HANDLE h) {
@@ -32,7 +36,11 @@ extern "C" int ZqxSetEvent(ZQX_HANDLE h) {
     EventImpl* e = Impl(h);
     {
         std::lock_guard<std::mutex> guard(e->mutex);
-        e->signalled = true;
+        if (e->waiting > e->releases) {
+            ++e->releases;
+        } else {
+            e->signalled = true;
+        }
     }
     e->cond.notify_one();
     return 1;
@@ -56,15 +64,24 @@ extern "C" unsigned long ZqxWaitEvent(ZQX_HANDLE h, unsigned long ms) {
     }
     EventImpl* e = Impl(h);
     std::unique_lock<std::mutex> guard(e->mutex);
+    if (e->signalled) {
+        e->signalled = false;
+        return WAIT_OBJECT_0;
+    }
+    if (ms == 0) return WAIT_TIMEOUT;
+    ++e->waiting;
+    auto released = [e] { return e->releases > 0; };
     // The Windows wait takes a 32-bit count, so anything from INFINITE up (a -1 included) waits
     // without limit; such counts would also overflow the clock arithmetic of a timed wait.
+    bool got = true;
     if (ms >= INFINITE) {
-        e->cond.wait(guard, [e] { return e->signalled; });
-    } else if (!e->cond.wait_for(guard, std::chrono::milliseconds(ms),
-                                 [e] { return e->signalled; })) {
-        return WAIT_TIMEOUT;
+        e->cond.wait(guard, released);
+    } else {
+        got = e->cond.wait_for(guard, std::chrono::milliseconds(ms), released);
     }
-    e->signalled = false;
+    --e->waiting;
+    if (!got) return WAIT_TIMEOUT;
+    --e->releases;
     return WAIT_OBJECT_0;
 }
 
