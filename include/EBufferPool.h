@@ -6,7 +6,8 @@
 // slabs listed in `slabs` (item size sizeof(EBufferSlab*)) and totalBlocks equal to slabBlocks
 // times their number; the spare queue empty; spareLock and slabListLock initialised. Destruction
 // releases every slab in `slabs` (SlabRegionStart/SlabRegionSize) and deletes every critical
-// section, each slab's own lock included.
+// section, each slab's own lock included. The header area (alignment) must put the slab header
+// on a 16-byte boundary and blockSize must be a multiple of 8, or NewSlab makes no slab.
 //
 // Allocations rotate over the lanes, each lane taking from its own slab under that slab's lock,
 // so threads and traders sharing the pool rarely meet on one lock. The pool-wide locks are

@@ -278,6 +278,15 @@ TEST_F(BufferPoolTest, UnusableFieldsFailInsteadOfCorrupting) {
     pool->blockSize = blockSize;
     pool->slabBlocks = slabBlocks;
 
+    // Layouts that would misplace the slab header or the block headers get no slab.
+    const uint32_t alignment = pool->alignment;
+    pool->alignment = 20;
+    EXPECT_EQ(pool->NewSlab(), nullptr);
+    pool->alignment = alignment;
+    pool->blockSize = 33;
+    EXPECT_EQ(pool->NewSlab(), nullptr);
+    pool->blockSize = blockSize;
+
     pool->laneCount = 0;
     EXPECT_EQ(pool->Alloc(), nullptr);
     pool->laneCount = 1;

@@ -29,6 +29,13 @@ uint32_t LanesInUse(uint32_t laneCount) {
 EBufferSlab* EBufferPool::NewSlab() {
     size_t regionSize = SlabRegionSize();
     if (regionSize == 0) return nullptr;
+    // The slab header (its lock needs 16-byte alignment) and every block header must sit on
+    // their alignment; a host's alignment or block size that would misplace them gets no slab.
+    const size_t headerAt = SlabHeaderAreaSize() - sizeof(EBufferSlab);
+    const size_t stride = sizeof(EBufferBlock) + static_cast<size_t>(blockSize);
+    if (headerAt % alignof(EBufferSlab) != 0 || stride % alignof(EBufferBlock) != 0 ||
+        SlabHeaderAreaSize() % alignof(EBufferBlock) != 0)
+        return nullptr;
     char* region = static_cast<char*>(ZqxPageAlloc(regionSize));
     if (!region) return nullptr;
 
@@ -39,7 +46,6 @@ EBufferSlab* EBufferPool::NewSlab() {
         return nullptr;
     }
     // Pushing in address order leaves the highest block at the front of the free list.
-    size_t stride = sizeof(EBufferBlock) + static_cast<size_t>(blockSize);
     char* at = region + headerArea;
     slab->freeList = nullptr;
     for (uint32_t n = 0; n < slabBlocks; ++n, at += stride) {
