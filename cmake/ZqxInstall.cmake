@@ -1,11 +1,13 @@
 include(CMakePackageConfigHelpers)
 
-install(TARGETS RavuZaduve EXPORT RavuZaduveTargets
+install(TARGETS RavuZaduve zqx_hostpool EXPORT RavuZaduveTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/RavuZaduve FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/tools/hostpool/ZqxHostPool.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/RavuZaduve)
 install(EXPORT RavuZaduveTargets NAMESPACE RavuZaduve::
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/RavuZaduve)
 
