@@ -268,6 +268,10 @@ public:
     int StopBatchQuery();
     int IsBatchQuerying();
     CRITICAL_SECTION* GetQueryLock() { return &queryLock; }
+    // The owner's stop request: nonzero asks the task thread to end (the owner then waits for
+    // the thread and calls Close). Interlocked, safe from any thread.
+    void RequestStop(int stop = 1);
+    int IsStopRequested();
 
     // Pool blocks for the book's records.
     void* Alloc();

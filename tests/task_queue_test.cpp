@@ -205,3 +205,52 @@ TEST(FailureReportMessage, LongMessageIsCutAndStillTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+// The queries the base class does not support answer at once, log nothing and send nothing.
+TEST(UnsupportedTasks, TellTheirCallbackAndFinish) {
+    using Op = TRT (CRavuZaduve::*)(ZQX_SOCKET, TaskInfo*);
+    const std::string feature =
+        std::string("1|") + "\xB2\xBB\xD6\xA7\xB3\xD6\xB4\xCB\xB9\xA6\xC4\xDC";
+    const std::string command =
+        std::string("11|") + "\xB2\xBB\xD6\xA7\xB3\xD6\xB4\xCB\xC3\xFC\xC1\xEE";
+    const struct {
+        Op op;
+        std::string event;
+    } cases[] = {
+        {&CRavuZaduve::TaskQueryNotice, "OnQueryNoticeResult|" + feature + "|NULL|9"},
+        {&CRavuZaduve::TaskQuerySettle, "OnQuerySettleResult|" + feature + "|NULL|9"},
+        {&CRavuZaduve::TaskQueryContracts, "OnQueryContractsResult|" + feature + "|NULL|9|1"},
+        {&CRavuZaduve::TaskQueryTradeParam, "OnQueryTradeParamResult|" + command + "|NULL|9"},
+        {&CRavuZaduve::TaskQueryMarginRate, "OnQueryMarginRateResult|" + command + "|NULL|9"},
+        {&CRavuZaduve::TaskQueryCommissionRate,
+         "OnQueryCommissionRateResult|" + command + "|NULL|9"},
+        {&CRavuZaduve::TaskQueryPositionDetail,
+         "OnQueryPositionDetailResult|" + command + "|NULL|9|1"},
+        {&CRavuZaduve::TaskQueryBank, "OnQueryBankResult|" + command + "|NULL|9|1"},
+        {&CRavuZaduve::TaskQueryBankBalance, "OnQueryBankBalanceResult|" + command + "|NULL|9"},
+        {&CRavuZaduve::TaskBankTransfer, "OnBankTransferResult|" + command + "|NULL|9"},
+        {&CRavuZaduve::TaskQueryCFMMC, "OnQueryCFMMCResult|" + command + "|NULL|9"},
+        {&CRavuZaduve::TaskConfirmSettle, "OnConfirmSettleResult|" + command + "|9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        CaptureAdapter trader;
+        TaskInfo task = MakeTask(ZQX_TASK_NONE, 9);
+        EXPECT_EQ((trader.*c.op)(ZQX_INVALID_SOCKET, &task), TRT_DONE);
+        EXPECT_EQ(trader.Events(), std::vector<std::string>{c.event});
+    }
+}
+
+TEST(TraderStop, RequestStopIsSeenFromAnyThread) {
+    CaptureAdapter trader;
+    EXPECT_EQ(trader.IsStopRequested(), 0);
+    std::thread owner([&trader] { trader.RequestStop(); });
+    owner.join();
+    EXPECT_EQ(trader.IsStopRequested(), 1);
+    trader.RequestStop(0);
+    EXPECT_EQ(trader.IsStopRequested(), 0);
+}
+
+}  // namespace

@@ -76,6 +76,14 @@ int CRavuZaduve::StopBatchQuery() {
     return ZqxInterlockedExchange(&batchQuery, 0) != 0 ? 1 : 0;
 }
 
+void CRavuZaduve::RequestStop(int stop) {
+    ZqxInterlockedExchange(&stopRequested, stop);
+}
+
+int CRavuZaduve::IsStopRequested() {
+    return ZqxInterlockedRead(&stopRequested) != 0 ? 1 : 0;
+}
+
 int CRavuZaduve::IsBatchQuerying() {
     return ZqxInterlockedRead(&batchQuery) != 0 ? 1 : 0;
 }

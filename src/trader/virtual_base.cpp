@@ -2,6 +2,19 @@
 // loop, answer routing and the request builders replace the placeholders here as they arrive;
 // until then those report that nothing was done.
 #include "CRavuZaduve.h"
+#include "ZqxTextFields.h"
+#include "foundation/zqx_texts.h"
+
+namespace {
+
+CZqxError Unsupported(int32_t code, const char* message) {
+    CZqxError error;
+    error.ErrorCode = code;
+    CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), message);
+    return error;
+}
+
+}  // namespace
 
 void CRavuZaduve::OnNormalDataResult(CZqxError*, ZQX_TASKTYPE) {}
 void CRavuZaduve::OnResult_WithReturnData(int, CZqxError*, const char*) {}
@@ -27,30 +40,51 @@ int CRavuZaduve::ProcessData(CRequestManage&, TaskInfo*, const char*) {
     TRT CRavuZaduve::name(ZQX_SOCKET, TaskInfo*) { \
         return TRT_DONE;                           \
     }
-ZQX_TASK_PLACEHOLDER(TaskQueryNotice)
-ZQX_TASK_PLACEHOLDER(TaskQuerySettle)
-ZQX_TASK_PLACEHOLDER(TaskConfirmSettle)
-ZQX_TASK_PLACEHOLDER(TaskQueryContracts)
 ZQX_TASK_PLACEHOLDER(TaskQueryTradeNumber)
-ZQX_TASK_PLACEHOLDER(TaskQueryTradeParam)
-ZQX_TASK_PLACEHOLDER(TaskQueryMarginRate)
-ZQX_TASK_PLACEHOLDER(TaskQueryCommissionRate)
 ZQX_TASK_PLACEHOLDER(TaskQueryMaxVolume)
 ZQX_TASK_PLACEHOLDER(TaskInsertOrder)
 ZQX_TASK_PLACEHOLDER(TaskCancelOrder)
 ZQX_TASK_PLACEHOLDER(TaskQueryAccount)
 ZQX_TASK_PLACEHOLDER(TaskQueryPosition)
-ZQX_TASK_PLACEHOLDER(TaskQueryPositionDetail)
 ZQX_TASK_PLACEHOLDER(TaskQueryTrade)
 ZQX_TASK_PLACEHOLDER(TaskQueryTradeByDate)
 ZQX_TASK_PLACEHOLDER(TaskQueryOrder)
 ZQX_TASK_PLACEHOLDER(TaskChangePassword)
-ZQX_TASK_PLACEHOLDER(TaskQueryBank)
-ZQX_TASK_PLACEHOLDER(TaskQueryBankBalance)
 ZQX_TASK_PLACEHOLDER(TaskQueryBankTransfer)
-ZQX_TASK_PLACEHOLDER(TaskBankTransfer)
-ZQX_TASK_PLACEHOLDER(TaskQueryCFMMC)
 #undef ZQX_TASK_PLACEHOLDER
+
+// The queries this base class does not support: each tells its callback at once and sends
+// nothing.
+#define ZQX_UNSUPPORTED(name, code, text, call)         \
+    TRT CRavuZaduve::name(ZQX_SOCKET, TaskInfo* task) { \
+        CZqxError error = Unsupported(code, text);      \
+        const int id = task ? task->requestID : 0;      \
+        call;                                           \
+        return TRT_DONE;                                \
+    }
+ZQX_UNSUPPORTED(TaskQueryNotice, 1, kZqxTextNotSupported, OnQueryNoticeResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskQuerySettle, 1, kZqxTextNotSupported, OnQuerySettleResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskQueryContracts, 1, kZqxTextNotSupported,
+                OnQueryContractsResult(&error, nullptr, id, 1))
+ZQX_UNSUPPORTED(TaskQueryTradeParam, 11, kZqxTextCommandNotSupported,
+                OnQueryTradeParamResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskQueryMarginRate, 11, kZqxTextCommandNotSupported,
+                OnQueryMarginRateResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskQueryCommissionRate, 11, kZqxTextCommandNotSupported,
+                OnQueryCommissionRateResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskQueryPositionDetail, 11, kZqxTextCommandNotSupported,
+                OnQueryPositionDetailResult(&error, nullptr, id, 1))
+ZQX_UNSUPPORTED(TaskQueryBank, 11, kZqxTextCommandNotSupported,
+                OnQueryBankResult(&error, nullptr, id, 1))
+ZQX_UNSUPPORTED(TaskQueryBankBalance, 11, kZqxTextCommandNotSupported,
+                OnQueryBankBalanceResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskBankTransfer, 11, kZqxTextCommandNotSupported,
+                OnBankTransferResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskQueryCFMMC, 11, kZqxTextCommandNotSupported,
+                OnQueryCFMMCResult(&error, nullptr, id))
+ZQX_UNSUPPORTED(TaskConfirmSettle, 11, kZqxTextCommandNotSupported,
+                OnConfirmSettleResult(&error, id))
+#undef ZQX_UNSUPPORTED
 
 TRT CRavuZaduve::TaskNormalRequest(ZQX_SOCKET, TaskInfo*, int) {
     return TRT_DONE;
