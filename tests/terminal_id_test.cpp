@@ -369,12 +369,19 @@ TEST_F(TerminalIdIniTest, ReadsFilesWrittenElsewhere) {
         "[STOP]\r\n"
         "12=later duplicate\r\n"
         "13=\tsecond part\t\r\n"
+        "15=\"quoted value\"\r\n"
+        "16='single'\r\n"
+        "17=\"unmatched\r\n"
         "[Insert\r\n"
         "5=unclosed header\r\n"
         "[Tail]\r\n"
         "last=no line break");
     EXPECT_EQ(Read("stop", "12"), "3500,0,3600");
     EXPECT_EQ(Read("stop", "13"), "second part");
+    // One pair of matching quotes is dropped, as the profile functions do.
+    EXPECT_EQ(Read("stop", "15"), "quoted value");
+    EXPECT_EQ(Read("stop", "16"), "single");
+    EXPECT_EQ(Read("stop", "17"), "\"unmatched");
     EXPECT_EQ(Read("stop", " 12 "), "3500,0,3600");
     EXPECT_EQ(Read("stop", "1", "d"), "d");
     EXPECT_EQ(Read("Source", "12"), "first batch");

@@ -21,7 +21,8 @@ enum class Outcome {
     kAccepted,    // logged in: the socket is handed over
     kNextServer,  // this server failed; another one may do better
     kReport,      // a failure no other server would change
-    kDone,        // ended and already told (refused) or quietly (stopping)
+    kDone,        // ended quietly (stopping)
+    kRefused,     // refused: the socket is closed and the refusal already told
 };
 
 struct Attempt {
@@ -99,7 +100,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         if (stopping()) return Done();
 
         char line[1024];
-        std::snprintf(line, sizeof(line), "R|0|%s||%s|%.63s|", accountInfo.AccountID, macAddr,
+        std::snprintf(line, sizeof(line), "R|0|%s||%s|%.64s|", accountInfo.AccountID, macAddr,
                       task->params[2]);
         Log(3141, line);
 
@@ -114,7 +115,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         task->requestNo = GetRequestNo();
         char request[2048];
         int length = std::snprintf(request, sizeof(request),
-                                   "R|%s|%d|6011|%.63s||%s|%.63s|%.63s|%s|%s|%d|%.63s|%d|%.63s|",
+                                   "R|%s|%d|6011|%.64s||%s|%.64s|%.64s|%s|%s|%d|%.64s|%d|%.64s|",
                                    macAddr, task->requestNo, task->params[2], accountInfo.AccountID,
                                    task->params[0], task->params[3], serial, ip, task->values[1],
                                    task->params[1], task->values[0], task->params[4]);
@@ -123,7 +124,9 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         int sent = length > 0 && length < static_cast<int>(sizeof(request)) &&
                    SendFrame(s, &desKey, work, frame, reinterpret_cast<unsigned char*>(request),
                              static_cast<unsigned>(length));
-        std::memset(request, 0, sizeof(request));  // it held the password
+        // They held the password, plain and compressed.
+        std::memset(request, 0, sizeof(request));
+        std::memset(work, 0, sizeof(work));
         if (!sent) return NextServer(kZqxTextLoginSendTimeout);
         if (stopping()) return Done();
 
@@ -137,6 +140,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         if (field[0] != 'Y') {
             char reason[1024];
             NextField(NextField(rest, field, sizeof(field)), reason, sizeof(reason));
+            ZqxCloseSocket(s);  // the refusing server's connection ends before anyone hears
             Log2(3141, "A|0|-1|", reason);
             if (!automatic) {
                 CZqxError error;
@@ -144,7 +148,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
                 CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), reason);
                 OnLoginResult(&error, nullptr, task->requestID);
             }
-            return Done();
+            return {Outcome::kRefused, 8, nullptr};
         }
         if (ZqxSetNonBlocking(s, 1) != 0) return Report(14, kZqxTextNonBlockingFailed);
         if (automatic) {
@@ -170,6 +174,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
             *sock = s;
             return TRT_DONE;
         }
+        if (result.outcome == Outcome::kRefused) return TRT_ERROR;
         ZqxCloseSocket(s);
         if (result.outcome == Outcome::kDone) return TRT_ERROR;
         if (result.outcome == Outcome::kReport) return report(result.code, result.message);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/zqx_disk.h"
@@ -79,6 +80,11 @@ int ZqxReadDiskIdentify(int drive, unsigned char block[ZQX_IDENTIFY_BLOCK_BYTES]
         if (error == ENOTTY || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) return -2;
         return -3;
     }
+    // The kernel hands the block over with its text fields (the serial number in words 10 to
+    // 19 among them) already in reading order; put the serial back into the drive's own word
+    // order, which is what an identify block holds and what the parser reads.
+    for (size_t at = 20; at < 40; at += 2)
+        std::swap(identify[at], identify[at + 1]);
     std::memcpy(block, identify, sizeof(identify));
     return 0;
 }

@@ -93,6 +93,11 @@ Parsed ParseLine(const char* p, size_t n) {
     if (out.name.n == 0) return out;
     out.kind = kKey;
     out.value = Trim(Span{s.p + keyLength + 1, s.n - keyLength - 1});
+    // As the profile functions do, one pair of matching quotes around a value is dropped.
+    if (out.value.n >= 2 && (out.value.p[0] == '"' || out.value.p[0] == '\'') &&
+        out.value.p[out.value.n - 1] == out.value.p[0]) {
+        out.value = Span{out.value.p + 1, out.value.n - 2};
+    }
     return out;
 }
 

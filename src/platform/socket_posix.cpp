@@ -85,8 +85,9 @@ int ZqxSetNoDelay(ZQX_SOCKET s, int on) {
 
 uint32_t ZqxInetAddr(const char* text) {
     if (!text) return ZQX_INADDR_NONE;
+    // inet_addr's reading: "127.1", hexadecimal and octal parts are addresses too.
     in_addr a;
-    if (::inet_pton(AF_INET, text, &a) != 1) return ZQX_INADDR_NONE;
+    if (::inet_aton(text, &a) == 0) return ZQX_INADDR_NONE;
     return a.s_addr;
 }
 
@@ -109,11 +110,33 @@ int ZqxConnectIPv4(ZQX_SOCKET s, uint32_t address, uint16_t port) {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = address;
-    int r;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) return 0;
+    if (errno != EINTR) return Fail();
+    // An interrupted connect goes on in the background: wait for it (within the send time-out,
+    // if one is set) and take its outcome, instead of connecting a second time.
+    timeval limit{};
+    socklen_t limitSize = sizeof(limit);
+    ::getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, &limitSize);
+    const int ms = (limit.tv_sec || limit.tv_usec)
+                       ? static_cast<int>(limit.tv_sec * 1000 + limit.tv_usec / 1000)
+                       : -1;
+    pollfd p{s, POLLOUT, 0};
+    int ready;
     do {
-        r = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    } while (r != 0 && errno == EINTR);
-    return r == 0 ? 0 : Fail();
+        ready = ::poll(&p, 1, ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        errno = ready == 0 ? ETIMEDOUT : errno;
+        return Fail();
+    }
+    int error = 0;
+    socklen_t errorSize = sizeof(error);
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0) return Fail();
+    if (error != 0) {
+        errno = error;
+        return Fail();
+    }
+    return 0;
 }
 
 int ZqxGetSockName(ZQX_SOCKET s, unsigned char address[16]) {
