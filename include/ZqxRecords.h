@@ -252,12 +252,15 @@ struct CZqxStopEntry {
     double TakeProfitPrice;  // set when greater than 0.0001
     double RefPrice;         // carried and reported only
     int32_t ValidDate;       // last valid trading day; 0 = no limit
+    char Reserved2[4];       // ends the file record at 56 bytes whatever the pointer width
     CZqxStopEntry* Next;     // in memory only
 };
 static_assert(offsetof(CZqxStopEntry, Next) == 56, "CZqxStopEntry head is the 56-byte file record");
 static_assert(offsetof(CZqxStopEntry, StopLossPrice) == 16, "CZqxStopEntry layout");
 static_assert(offsetof(CZqxStopEntry, ValidDate) == 48, "CZqxStopEntry layout");
 constexpr size_t kZqxStopRecordSize = 56;
+static_assert(offsetof(CZqxStopEntry, Reserved2) + 4 == kZqxStopRecordSize,
+              "CZqxStopEntry head is the 56-byte file record");
 
 // Stop settings of a position, shared by its today and yesterday records.
 struct CZqxStopSettings {
