@@ -26,7 +26,9 @@ const void* SelfToken() {
     return &token;
 }
 
-LockImpl* Impl(CRITICAL_SECTION* cs) { return reinterpret_cast<LockImpl*>(cs->opaque); }
+LockImpl* Impl(CRITICAL_SECTION* cs) {
+    return reinterpret_cast<LockImpl*>(cs->opaque);
+}
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,8 +37,8 @@ inline void CpuRelax() {
 }
 
 void FutexWait(std::atomic<int>* word, int expected) {
-    syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr,
+            0);
 }
 
 void FutexWake(std::atomic<int>* word) {
@@ -58,7 +60,8 @@ void Acquire(LockImpl* lock) {
         CpuRelax();
     }
     // Sleep until woken; a state of 2 tells the holder that someone waits.
-    while (lock->state.exchange(2, std::memory_order_acquire) != 0) FutexWait(&lock->state, 2);
+    while (lock->state.exchange(2, std::memory_order_acquire) != 0)
+        FutexWait(&lock->state, 2);
 }
 
 }  // namespace
