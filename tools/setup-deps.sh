@@ -7,7 +7,7 @@ packages=(
     zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    dante-server microsocks tinyproxy
+    dante-server microsocks tinyproxy iproute2
 )
 
 missing=()
