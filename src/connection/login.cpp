@@ -1,6 +1,8 @@
 // Logging in: connect (directly or through the proxy), send the opening block with a fresh DES
 // key under the login servers' RSA key, take the acknowledgement, send the login request and
 // read its answer. Servers are tried once each per call, in list order from a random start.
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -78,7 +80,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         zqx::ZqxOpeningResult built =
             zqx::BuildOpeningBlock(loginServerKey, static_cast<uint32_t>(loginServerKeyLength),
                                    broker, passphrase, opening);
-        std::memset(passphrase, 0, sizeof(passphrase));
+        OPENSSL_cleanse(passphrase, sizeof(passphrase));  // a store the compiler keeps
         if (built == zqx::ZQX_OPENING_BAD_KEY) return Report(1, kZqxTextRsaInitFailed);
         if (built != zqx::ZQX_OPENING_OK) return Report(1, kZqxTextRsaFailed);
         if (stopping()) return Done();
@@ -125,8 +127,8 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
                    SendFrame(s, &desKey, work, frame, reinterpret_cast<unsigned char*>(request),
                              static_cast<unsigned>(length));
         // They held the password, plain and compressed.
-        std::memset(request, 0, sizeof(request));
-        std::memset(work, 0, sizeof(work));
+        OPENSSL_cleanse(request, sizeof(request));
+        OPENSSL_cleanse(work, sizeof(work));
         if (!sent) return NextServer(kZqxTextLoginSendTimeout);
         if (stopping()) return Done();
 

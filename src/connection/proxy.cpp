@@ -2,6 +2,8 @@
 // password) and HTTP CONNECT (optionally with Basic authentication).
 #include "connection/proxy.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -112,8 +114,9 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
         auth[at++] = static_cast<unsigned char>(c.passwordLength);
         std::memcpy(auth + at, c.password, c.passwordLength);
         at += c.passwordLength;
-        if (!SendAll(sock, auth, static_cast<int>(at)))
-            return Fail(message, kZqxTextProxyTunnelFailed);
+        const bool sent = SendAll(sock, auth, static_cast<int>(at));
+        OPENSSL_cleanse(auth, sizeof(auth));  // it held the password
+        if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
         unsigned char verdict[2];
         if (ZqxRecv(sock, verdict, sizeof(verdict)) < 2 || verdict[0] != 0x01 || verdict[1] != 0x00)
             return Fail(message, kZqxTextProxyTunnelFailed);
@@ -169,6 +172,8 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
         Base64Encode(plain, encoded);
         int more = std::snprintf(request + length, sizeof(request) - length,
                                  "Proxy-Authorization:Basic %s\r\n", encoded);
+        OPENSSL_cleanse(plain, sizeof(plain));
+        OPENSSL_cleanse(encoded, sizeof(encoded));
         if (more < 0 || length + more >= kHttpRequestBytes)
             return Fail(message, kZqxTextProxyTunnelFailed);
         length += more;
@@ -177,7 +182,9 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
     request[length++] = '\r';
     request[length++] = '\n';
     request[length] = '\0';
-    if (!SendAll(sock, request, length)) return Fail(message, kZqxTextProxyTunnelFailed);
+    const bool sent = SendAll(sock, request, length);
+    OPENSSL_cleanse(request, sizeof(request));  // the credentials, if any, were in it
+    if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
 
     char reply[kHttpReplyBytes + 1];
     int n = ZqxRecv(sock, reply, kHttpReplyBytes);
@@ -210,14 +217,20 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
 
     Credentials credentials;
     ReadCredentials(*proxy, &credentials);
+    int result;
     switch (proxy->ProxyType) {
         case ZQX_PROXY_SOCKS4:
-            return TunnelSocks4(sock, host, port, message);
+            result = TunnelSocks4(sock, host, port, message);
+            break;
         case ZQX_PROXY_SOCKS5:
-            return TunnelSocks5(sock, host, port, credentials, message);
+            result = TunnelSocks5(sock, host, port, credentials, message);
+            break;
         default:
-            return TunnelHttp(sock, host, port, credentials, message);
+            result = TunnelHttp(sock, host, port, credentials, message);
+            break;
     }
+    OPENSSL_cleanse(&credentials, sizeof(credentials));
+    return result;
 }
 
 void Base64Encode(const char* text, char* out) {
