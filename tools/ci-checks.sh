@@ -12,7 +12,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=addres
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    bash tools/run-isolated.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    bash tools/run-isolated.sh ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE threads
 
 echo "== ThreadSanitizer (multi-threaded tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_SANITIZE=thread \

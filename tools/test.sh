@@ -7,4 +7,5 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 # As root the tests run in a private network namespace (only loopback exists there).
-bash tools/run-isolated.sh ctest --test-dir build --output-on-failure -j "$jobs"
+# (The "threads" label repeats the multi-threaded tests for the ThreadSanitizer run only.)
+bash tools/run-isolated.sh ctest --test-dir build --output-on-failure -j "$jobs" -LE threads
