@@ -75,6 +75,11 @@ ZQX_API uint32_t ZqxGetTickCount(void);
 ZQX_API void ZqxGetLocalTime(ZQX_SYSTEMTIME* out);
 ZQX_API void ZqxSleep(uint32_t ms);
 
+// The GBK text as UTF-8 in out (size bytes, always NUL-terminated, cut at a whole character):
+// the system's texts are GBK, terminals and most files of a Linux host want UTF-8. A byte that
+// is no GBK is kept as it is. Returns the number of bytes written before the NUL.
+ZQX_API size_t ZqxGbkToUtf8(const char* gbk, char* out, size_t size);
+
 // Committed read-write pages, zero-filled; NULL on failure. Free takes the size given to Alloc.
 ZQX_API void* ZqxPageAlloc(size_t bytes);
 ZQX_API void ZqxPageFree(void* pages, size_t bytes);

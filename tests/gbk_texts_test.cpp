@@ -2,8 +2,10 @@
 // out byte by byte, and the generator's output for texts that are awkward to escape.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "ZqxPlatform.h"
 #include "foundation/zqx_texts.h"
 #include "gbk_texts_sample.h"
 
@@ -62,6 +64,36 @@ TEST(GbkTexts, GeneratorEscapesAwkwardBytes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.generated, c.expected);
     }
+}
+
+// What hosts print: GBK to UTF-8, bytes that are no GBK kept, cut only between characters.
+TEST(GbkTexts, ConvertToUtf8ForHosts) {
+    const struct {
+        const char* gbk;
+        size_t size;
+        const char* utf8;
+    } cases[] = {
+        {"\xb3\xc9\xb9\xa6", 64, "\u6210\u529f"},  // 成功
+        {"a\xff\xb3\xc9", 64, "a\xff\u6210"},      // 0xFF starts no GBK character
+        {"\xb3\xc9\xb9\xa6", 5, "\u6210"},         // the second character does not fit
+        {"\xb3\xc9", 3, ""},
+        {"plain", 64, "plain"},
+        {"", 64, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        char out[64];
+        std::memset(out, '#', sizeof(out));
+        const size_t n = ZqxGbkToUtf8(c.gbk, out, c.size);
+        EXPECT_EQ(std::string(out), c.utf8);
+        EXPECT_EQ(n, std::strlen(c.utf8));
+    }
+    char untouched = '#';
+    EXPECT_EQ(ZqxGbkToUtf8("\xb3\xc9", &untouched, 0), 0u);
+    EXPECT_EQ(untouched, '#');
+    char out[4];
+    EXPECT_EQ(ZqxGbkToUtf8(nullptr, out, sizeof(out)), 0u);
+    EXPECT_STREQ(out, "");
 }
 
 }  // namespace

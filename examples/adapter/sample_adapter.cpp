@@ -1,30 +1,12 @@
 #include "sample_adapter.h"
 
-#include <iconv.h>
-
 #include <cstdio>
 #include <cstring>
 
 std::string GbkToUtf8(const char* gbk) {
     if (!gbk) return std::string();
-    std::string out;
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return gbk;
-    size_t inLeft = std::strlen(gbk);
-    char* in = const_cast<char*>(gbk);
-    char chunk[256];
-    while (inLeft > 0) {
-        char* o = chunk;
-        size_t outLeft = sizeof(chunk);
-        size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-        out.append(chunk, static_cast<size_t>(o - chunk));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += '?';  // not GBK: show it and go on with the next byte
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
+    std::string out(2 * std::strlen(gbk) + 1, '\0');  // GBK's two bytes are at most three
+    out.resize(ZqxGbkToUtf8(gbk, &out[0], out.size()));
     return out;
 }
 

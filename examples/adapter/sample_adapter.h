@@ -8,7 +8,7 @@
 
 #include "RavuZaduve.h"
 
-// GBK bytes as UTF-8 for printing; bytes that do not convert are shown as '?'.
+// GBK bytes as UTF-8 for printing (bytes that are no GBK are kept).
 std::string GbkToUtf8(const char* gbk);
 
 class SampleAdapter : public CRavuZaduve {

@@ -1,8 +1,5 @@
 // The message box without a desktop: one line on standard error, GBK converted to UTF-8 for the
 // terminal. Tests can record the boxes instead (zqx_testhooks.h).
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -18,28 +15,10 @@ std::mutex g_boxMutex;
 bool g_capture = false;
 std::vector<ZqxTestMessageBox> g_captured;
 
-// GBK -> UTF-8; a byte that is not GBK is kept as it is, so nothing of the message is lost.
-std::string GbkToUtf8(const char* text) {
-    std::string out;
-    if (!text) return out;
-    size_t left = std::strlen(text);
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-    char* src = const_cast<char*>(text);
-    char buffer[256];
-    while (left > 0) {
-        char* dst = buffer;
-        size_t room = sizeof(buffer);
-        size_t done = iconv(cd, &src, &left, &dst, &room);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Invalid or truncated sequence: pass the byte through and go on after it.
-            out += *src++;
-            --left;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
+std::string Utf8(const char* gbk) {
+    if (!gbk) return std::string();
+    std::string out(2 * std::strlen(gbk) + 1, '\0');  // GBK's two bytes are at most three
+    out.resize(ZqxGbkToUtf8(gbk, &out[0], out.size()));
     return out;
 }
 
@@ -54,7 +33,7 @@ void ZqxMessageBox(const char* text, const char* caption, unsigned flags) {
         }
     }
     // Icon and z-order have no meaning on a terminal.
-    std::string line = GbkToUtf8(caption) + ": " + GbkToUtf8(text) + "\n";
+    std::string line = Utf8(caption) + ": " + Utf8(text) + "\n";
     std::lock_guard<std::mutex> guard(g_boxMutex);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
