@@ -294,6 +294,8 @@ public:
 protected:
     // The next request number: never 0, wrapping from the largest 32-bit value to the smallest.
     int GetRequestNo();
+    // Returns every bank record to the pool (Close does).
+    void ClearBanks();
 
     // Frames out. SendDes sends one frame (the empty frame for len 0) and closes sock when the
     // send fails (0); SendFrame is the same for a non-empty message but never closes; both use

@@ -8,12 +8,21 @@
 
 namespace {
 
+// A pool block holding a copy of record, linked at the tail of the chain under the lock (the
+// copy is made before the lock is taken); NULL when the pool has no block.
 template <typename Node>
-void AppendAtTail(Node*& head, Node* node) {
+Node* AppendCopy(CRavuZaduve& trader, CRITICAL_SECTION* lock, Node*& head, const Node* record) {
+    if (record == nullptr) return nullptr;
+    Node* node = static_cast<Node*>(trader.Alloc());
+    if (node == nullptr) return nullptr;
+    std::memcpy(node, record, sizeof(Node));
+    node->Next = nullptr;
+    CAutoLock hold(lock);
     Node** link = &head;
     while (*link != nullptr)
         link = &(*link)->Next;
     *link = node;
+    return node;
 }
 
 template <typename Node, typename Part>
@@ -71,26 +80,34 @@ void CRavuZaduve::ClearPosition() {
     }
 }
 
-void CRavuZaduve::ClearPositionDetail() {
-    CAutoLock lock(&queryLock);
-    CZqxPositionDetailEx* node = positionDetails;
-    positionDetails = nullptr;
+namespace {
+
+// Returns every node to the pool, each successor read before its node goes; the chain ends empty.
+template <typename Node>
+void FreeChain(CRavuZaduve& trader, Node*& head) {
+    Node* node = head;
+    head = nullptr;
     while (node != nullptr) {
-        CZqxPositionDetailEx* following = node->Next;
-        Free(node);
+        Node* following = node->Next;
+        trader.Free(node);
         node = following;
     }
 }
 
-CZqxPositionEx* CRavuZaduve::AddPosition(CZqxPositionEx* position) {
-    if (position == nullptr) return nullptr;
-    CZqxPositionEx* node = static_cast<CZqxPositionEx*>(Alloc());
-    if (node == nullptr) return nullptr;
-    std::memcpy(node, position, sizeof(CZqxPositionEx));
-    node->Next = nullptr;
+}  // namespace
+
+void CRavuZaduve::ClearPositionDetail() {
     CAutoLock lock(&queryLock);
-    AppendAtTail(positions, node);
-    return node;
+    FreeChain(*this, positionDetails);
+}
+
+void CRavuZaduve::ClearBanks() {
+    CAutoLock lock(&queryLock);
+    FreeChain(*this, banks);
+}
+
+CZqxPositionEx* CRavuZaduve::AddPosition(CZqxPositionEx* position) {
+    return AppendCopy(*this, &queryLock, positions, position);
 }
 
 // A pointer that is not a node of the chain is left alone: freeing it would hand the pool a
@@ -108,25 +125,11 @@ void CRavuZaduve::RemovePosition(CZqxPositionEx* position) {
 }
 
 int CRavuZaduve::AddPositionDetail(CZqxPositionDetailEx* detail) {
-    if (detail == nullptr) return 0;
-    CZqxPositionDetailEx* node = static_cast<CZqxPositionDetailEx*>(Alloc());
-    if (node == nullptr) return 0;
-    std::memcpy(node, detail, sizeof(CZqxPositionDetailEx));
-    node->Next = nullptr;
-    CAutoLock lock(&queryLock);
-    AppendAtTail(positionDetails, node);
-    return 1;
+    return AppendCopy(*this, &queryLock, positionDetails, detail) != nullptr ? 1 : 0;
 }
 
 int CRavuZaduve::AddBank(CZqxBankEx* bank) {
-    if (bank == nullptr) return 0;
-    CZqxBankEx* node = static_cast<CZqxBankEx*>(Alloc());
-    if (node == nullptr) return 0;
-    std::memcpy(node, bank, sizeof(CZqxBankEx));
-    node->Next = nullptr;
-    CAutoLock lock(&queryLock);
-    AppendAtTail(banks, node);
-    return 1;
+    return AppendCopy(*this, &queryLock, banks, bank) != nullptr ? 1 : 0;
 }
 
 void CRavuZaduve::SetBankAccount(CZqxBank* bank) {

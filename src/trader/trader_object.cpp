@@ -91,12 +91,7 @@ void CRavuZaduve::Close() {
     // pool with the last reference instead of being stranded there.
     ClearPosition();
     ClearPositionDetail();
-    for (CZqxBankEx* bank = banks; bank;) {
-        CZqxBankEx* following = bank->Next;
-        Free(bank);
-        bank = following;
-    }
-    banks = nullptr;
+    ClearBanks();
 }
 
 void* CRavuZaduve::Alloc() {
