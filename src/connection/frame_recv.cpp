@@ -1,5 +1,6 @@
 // Blocking reads of the login: the acknowledgement and the login answer, one frame each.
 #include "connection/frame_codec.h"
+#include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
 
 namespace zqx {
@@ -13,7 +14,8 @@ bool RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t 
         const int n = ZqxRecv(sock, buffer + *have, static_cast<int>(want - *have));
         if (n <= 0) return false;
         *have += static_cast<uint32_t>(n);
-        if (stop && *stop) {
+        // Set by another thread: read it as the trader's other status words are read.
+        if (stop && ZqxInterlockedRead(const_cast<volatile int32_t*>(stop)) != 0) {
             *stopped = true;
             return false;
         }
