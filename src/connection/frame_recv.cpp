@@ -15,7 +15,7 @@ bool RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t 
         if (n <= 0) return false;
         *have += static_cast<uint32_t>(n);
         // Set by another thread: read it as the trader's other status words are read.
-        if (stop && ZqxInterlockedRead(const_cast<volatile int32_t*>(stop)) != 0) {
+        if (stop && ZqxInterlockedRead(stop) != 0) {
             *stopped = true;
             return false;
         }

@@ -18,7 +18,7 @@ inline int32_t ZqxInterlockedCompareExchange(volatile int32_t* p, int32_t exchan
     return comparand;
 }
 
-inline int32_t ZqxInterlockedRead(volatile int32_t* p) {
+inline int32_t ZqxInterlockedRead(const volatile int32_t* p) {
     return __atomic_load_n(p, __ATOMIC_SEQ_CST);
 }
 
