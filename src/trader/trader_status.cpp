@@ -3,6 +3,7 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "connection/terminal_id.h"
 #include "platform/zqx_interlocked.h"
 
 namespace {
@@ -108,7 +109,7 @@ int CRavuZaduve::CheckQueryInterval(unsigned ms) {
 }
 
 int CRavuZaduve::ProcessCloseToday(const char* exchange) const {
-    return TextIs(exchange, "SHFE");
+    return IsShfe(exchange);
 }
 
 int CRavuZaduve::IsCffex(const char* exchange) const {
