@@ -22,6 +22,7 @@
 #include "logger_test_trader.h"
 #include "platform/zqx_module.h"
 #include "platform/zqx_testhooks.h"
+#include "platform/zqx_testprocess.h"
 
 namespace {
 

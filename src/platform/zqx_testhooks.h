@@ -33,10 +33,3 @@ struct ZqxTestMessageBox {
 void ZqxTestCaptureMessageBoxes(bool capture);
 // The boxes recorded since capturing began, in order.
 std::vector<ZqxTestMessageBox> ZqxTestCapturedMessageBoxes();
-
-// Runs program with args in a child process whose module search path is only libraryDir (so
-// ZqxLoadModule finds the modules there and nowhere else first), collects its standard output
-// into *output and waits for it. Returns its exit status, or -1 when it could not run or did
-// not exit normally.
-int ZqxTestRunProgram(const char* program, const std::vector<std::string>& args,
-                      const char* libraryDir, std::string* output);

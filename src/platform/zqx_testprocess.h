@@ -1,5 +1,5 @@
-// Background programs for tests (the real proxy servers the proxy tests run against). Only
-// tests call these.
+// Child processes for tests: programs run to completion (the logger probe) and background
+// programs (the real proxy servers the proxy tests run against). Only tests call these.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +24,10 @@ std::string ZqxTestFindProgram(const char* name);
 std::string ZqxTestMakeTempDir(const char* prefix);
 // true when the test runs with administrator rights.
 bool ZqxTestIsAdministrator();
+
+// Runs program with args in a child process whose module search path is only libraryDir (so
+// ZqxLoadModule finds the modules there and nowhere else first), collects its standard output
+// into *output and waits for it. Returns its exit status, or -1 when it could not run or did
+// not exit normally.
+int ZqxTestRunProgram(const char* program, const std::vector<std::string>& args,
+                      const char* libraryDir, std::string* output);
