@@ -19,6 +19,9 @@
 #include "ZqxTypes.h"
 
 class EBufferPool;
+// Delivered by no operation of the book; their layout is left open.
+struct CZqxStop;
+struct CZqxConditionOrder;
 
 class ZQX_API CRavuZaduve {
 public:
@@ -215,6 +218,81 @@ public:
     void GetAccountSummary(CZqxAccountSummary* out);
     CZqxPositionEx* GetPositions() { return positions; }
 
+    // Results of the margin-account queries and of the common requests 6103 and 6106; each
+    // copies under queryLock. MARGIN_... return what CKWData::Set gives; GetData_Common copies
+    // at most maxRows rows of rowSize bytes and returns the number of stored rows (0 for any
+    // other code).
+    unsigned MARGIN_GetPawnStock(CKWData* out);
+    unsigned MARGIN_GetSubjectStock(CKWData* out);
+    unsigned MARGIN_GetFinanceCredit(CKWData* out);
+    unsigned MARGIN_GetTicketCredit(CKWData* out);
+    unsigned MARGIN_GetFinanceAndTicketAmount(CKWData* out);
+    unsigned MARGIN_GetFinanceList(CKWData* out);
+    unsigned MARGIN_GetTicketList(CKWData* out);
+    unsigned MARGIN_GetDebtList(CKWData* out);
+    unsigned MARGIN_GetCreditStock(CKWData* out);
+    unsigned MARGIN_GetAssetLiability(CKWData* out);
+    unsigned GetData_Common(int code, void* destination, int rowSize, int maxRows);
+
+    // Margin and commission. Rates live in the contracts, one margin slot per hedge flag.
+    int IsMarginRateReady(const char* exchange, const char* instrument, char hedge);
+    int IsCommissionRateReady(const char* exchange, const char* instrument);
+    int CheckMarginRate(char* exchange, char* instrument, char* hedge);
+    int CheckCommissionRate(char* exchange, char* instrument);
+    int SetMarginRate(CZqxMarginRate* rate);
+    int SetCommissionRate(CZqxCommissionRate* rate);
+    void CalcOrderMarginAndComission(CZqxOrder* order, double* margin, double* commission);
+    void CalcTradeComission(CZqxTrade* trade, double* commission);
+    void CalcPositionDetailMargin(CZqxPositionDetailEx* detail);
+    void CalcPositionMargin(CZqxPositionEx* position);
+    void CalcPositionMargin();
+
+    // Frozen volumes, funds and the account summary.
+    void UpdateFrozenOnOrderChange(CZqxOrder* notice);
+    void UpdateFrozen();
+    void UpdateTradeAccount();
+    void UpdateCloseProfit();
+    void CalcCancelTimes();
+    void CalcOrderTradePrice(CZqxOrder* order);
+    void CalcOrderTradePrice(const char* orderID);
+    void UpdateBalance();
+    void UpdatePositionProfit(CZqxContract* contract);
+
+    // Positions on deal.
+    void UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* trade);
+    void CalcPositionCost(CZqxContract* contract, CZqxPositionEx* position);
+    void CalcTodayOpen(const char* exchange, const char* instrument, char direction, char hedge,
+                       int todayPart, CZqxPositionEx* position, int* volume, double* price);
+    void CalcPosition(const char* exchange, const char* instrument, char direction, char hedge,
+                      int* oldVolume, int* oldAvailable, int* todayVolume, int* todayAvailable);
+
+    // Order and trade notices from the adapter.
+    void OrderChangeNotice(CZqxOrder* notice);
+    void TradeNotice(CZqxContract* contract, CZqxTrade* trade);
+
+    // Stop settings: the per-position stop files.
+    int LoadStopOrder();
+    int SaveStopOrder(CZqxPositionEx* position, int logAfter);
+    int CheckStopOrderVolume(CZqxPositionEx* position);
+    void LogStops();
+    unsigned GetStopList(const char* exchange, const char* instrument, char direction,
+                         CZqxStop* out, unsigned capacity);
+    unsigned GetConditionOrderList(CZqxConditionOrder* out, unsigned capacity);
+
+    // Open-triggered pending orders (orders with status 'p', kept in Pending.dat).
+    int IsAnyPendingOrder();
+    unsigned GetPendingOrderList(CZqxOrder* out, unsigned max);
+    ZQX_ERRCODE DeletePendingOrder(const char* orderID);
+    int GetPendingTriggered(const char* exchange, CZqxOrder* out);
+    void SavePendingOrder();
+    void LoadPendingOrder();
+    void LogPendings();
+    // The adapter calls it once it takes the login as complete.
+    void LoginCompleted();
+
+    // Opening limits: 1 (and error filled) when an opening order of volume lots is limited.
+    int IsOpenLimited(CZqxOptions* limits, int volume, CZqxError* error);
+
     // Stop settings shared by positions: one more reference, or one fewer (true when that was
     // the last: the entries are back in the pool and the caller returns the object itself).
     static void AddStopReference(CZqxStopSettings* settings);
@@ -296,6 +374,14 @@ protected:
     int GetRequestNo();
     // Returns every bank record to the pool (Close does).
     void ClearBanks();
+    // The shareholder account and extra code of an exchange (both empty and false when none).
+    bool QueryGDZH(const char* exchange, char* shareholder, int shareholderSize, char* extraCode,
+                   int extraCodeSize);
+    // Re-queries of the library's own: each queues one task.
+    void Request_6012();
+    void Request_6013();
+    void Request_6014();
+    void Request_6019(const char* filter);
 
     // Frames out. SendDes sends one frame (the empty frame for len 0) and closes sock when the
     // send fails (0); SendFrame is the same for a non-empty message but never closes; both use
@@ -363,4 +449,14 @@ protected:
     int32_t loginServerKeyLength;
     // Send and receive time-out of the login's socket; tests shorten it.
     int32_t loginTimeoutMs;
+
+    // ---- State of the book computations, one block per concern (appended as they arrive).
+    // -- margin and commission
+    // -- frozen volumes and funds
+    // -- orders.ini
+    // -- positions on deal
+    // -- order and trade notices
+    // -- stop settings
+    // -- pending orders
+    // -- opening limits
 };

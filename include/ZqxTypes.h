@@ -51,6 +51,9 @@ struct CAccountInfo {
 static_assert(sizeof(CAccountInfo) == 36, "CAccountInfo layout");
 
 // Outcome of every callback: a code and a GBK message.
+// Result code of the book's entry points: 0 success, otherwise the error's number.
+typedef int32_t ZQX_ERRCODE;
+
 struct CZqxError {
     int32_t ErrorCode;
     char ErrorMsg[1024];

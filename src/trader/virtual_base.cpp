@@ -1,6 +1,5 @@
-// The base behaviour of the virtual operations that adapters may override. The task-thread
-// loop, answer routing and the request builders replace the placeholders here as they arrive;
-// until then those report that nothing was done.
+// The base behaviour of the virtual operations that adapters may override: the callbacks the
+// library never calls and the queries the base class does not support.
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
 #include "foundation/zqx_texts.h"
@@ -27,31 +26,6 @@ void CRavuZaduve::OnQueryFinanceListResult(CZqxError*) {}
 void CRavuZaduve::OnQueryPawnStockResult(CZqxError*) {}
 void CRavuZaduve::OnQuerySubjectStockResult(CZqxError*) {}
 void CRavuZaduve::OnQueryTicketListResult(CZqxError*) {}
-
-unsigned CRavuZaduve::Run_NotTask() {
-    return 0;
-}
-
-int CRavuZaduve::ProcessData(CRequestManage&, TaskInfo*, const char*) {
-    return 0;
-}
-
-#define ZQX_TASK_PLACEHOLDER(name)                 \
-    TRT CRavuZaduve::name(ZQX_SOCKET, TaskInfo*) { \
-        return TRT_DONE;                           \
-    }
-ZQX_TASK_PLACEHOLDER(TaskQueryTradeNumber)
-ZQX_TASK_PLACEHOLDER(TaskQueryMaxVolume)
-ZQX_TASK_PLACEHOLDER(TaskInsertOrder)
-ZQX_TASK_PLACEHOLDER(TaskCancelOrder)
-ZQX_TASK_PLACEHOLDER(TaskQueryAccount)
-ZQX_TASK_PLACEHOLDER(TaskQueryPosition)
-ZQX_TASK_PLACEHOLDER(TaskQueryTrade)
-ZQX_TASK_PLACEHOLDER(TaskQueryTradeByDate)
-ZQX_TASK_PLACEHOLDER(TaskQueryOrder)
-ZQX_TASK_PLACEHOLDER(TaskChangePassword)
-ZQX_TASK_PLACEHOLDER(TaskQueryBankTransfer)
-#undef ZQX_TASK_PLACEHOLDER
 
 // The queries this base class does not support: each tells its callback at once and sends
 // nothing.
