@@ -1,13 +1,13 @@
-# zqx_gbk_texts(<def> <header>): turns a readable UTF-8 text table (ZQX_TEXT lines) into a header
-# of escaped GBK byte literals at build time, so gcc and clang compile the same bytes.
-function(zqx_gbk_texts def header)
+# zqx_gbk_texts(<header> <def>...): turns readable UTF-8 text tables (ZQX_TEXT lines) into one
+# header of escaped GBK byte literals at build time, so gcc and clang compile the same bytes.
+function(zqx_gbk_texts header)
     get_filename_component(dir ${header} DIRECTORY)
     get_filename_component(name ${header} NAME)
     file(MAKE_DIRECTORY ${dir})
     add_custom_command(
         OUTPUT ${header}
-        COMMAND zqx_gbktext ${def} ${header}
-        DEPENDS zqx_gbktext ${def}
+        COMMAND zqx_gbktext ${ARGN} ${header}
+        DEPENDS zqx_gbktext ${ARGN}
         COMMENT "Generating GBK texts ${name}"
         VERBATIM)
 endfunction()
