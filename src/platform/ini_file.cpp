@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/zqx_file.h"
 #include "platform/zqx_ini.h"
 
 namespace {
@@ -116,20 +117,6 @@ uint32_t StoreDefault(char* out, uint32_t size, const char* def) {
     return Store(out, size, def, std::strlen(def));
 }
 
-// 1 read (content filled), 0 no such file (content empty), -1 unreadable.
-int ReadWhole(const char* file, std::string* content) {
-    content->clear();
-    FILE* f = std::fopen(file, "rbe");
-    if (!f) return errno == ENOENT ? 0 : -1;
-    char chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        content->append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? -1 : 1;
-}
-
 bool HasLineBreak(const char* text) {
     return std::strpbrk(text, "\r\n") != nullptr;
 }
@@ -142,31 +129,6 @@ bool ValidKey(const char* key) {
     if (!key || HasLineBreak(key) || std::strchr(key, '=')) return false;
     Span name = Name(key);
     return name.n > 0 && name.p[0] != '[';
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes data beside file and renames it over file.
-bool ReplaceFile(const char* file, const std::string& data) {
-    std::string temp = std::string(file) + ".XXXXXX";
-    int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat old;
-    mode_t mode = stat(file, &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(temp.c_str(), file) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
 }
 
 // One writer at a time in this process, so that two read-modify-write passes over one file
@@ -199,7 +161,7 @@ uint32_t ZqxIniReadString(const char* file, const char* section, const char* key
                           char* out, uint32_t size) {
     if (!out || size == 0) return 0;
     std::string content;
-    if (!file || ReadWhole(file, &content) != 1) return StoreDefault(out, size, def);
+    if (!file || ZqxReadWholeFile(file, &content) != 1) return StoreDefault(out, size, def);
     return ZqxIniFindString(content.data(), content.size(), section, key, def, out, size);
 }
 
@@ -209,7 +171,7 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
         return 0;
     std::lock_guard<std::mutex> hold(g_writeLock);
     std::string content;
-    if (ReadWhole(file, &content) < 0) return 0;
+    if (ZqxReadWholeFile(file, &content) < 0) return 0;
 
     // Keep the line breaks the file already uses.
     size_t firstBreak = content.find('\n');
@@ -239,7 +201,7 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
         }
         if (inSection && p.kind == kKey && SameName(p.name, wantKey)) {
             content.replace(line.begin, line.end - line.begin, entry);
-            return ReplaceFile(file, content) ? 1 : 0;
+            return ZqxReplaceFile(file, content.data(), content.size());
         }
         // A new key goes after the last non-blank line of the first matching section.
         if (inFirst && Trim(Span{content.data() + line.begin, line.end - line.begin}).n > 0)
@@ -252,5 +214,5 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
     if (insertAt == std::string::npos) addition += "[" + std::string(section) + "]" + eol;
     addition += entry + eol;
     content.insert(at, addition);
-    return ReplaceFile(file, content) ? 1 : 0;
+    return ZqxReplaceFile(file, content.data(), content.size());
 }

@@ -22,6 +22,9 @@ void ZqxTestSetLocalTime(const ZQX_SYSTEMTIME* fixed);
 // Lets the next `successes` page allocations succeed and fails every one after them;
 // a negative value turns the failure off.
 void ZqxTestFailPageAllocAfter(int successes);
+// After successes more file replacements (ZqxReplaceFile, and so every INI write), each fails
+// as on a full disk, leaving the old file; -1 lets them succeed again.
+void ZqxTestFailFileWritesAfter(int successes);
 
 // Message boxes (ZqxMessageBox) recorded instead of shown.
 struct ZqxTestMessageBox {

@@ -1,0 +1,94 @@
+// Whole-file I/O on POSIX: replacement through a temporary file in the same folder and rename.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/zqx_file.h"
+#include "platform/zqx_testhooks.h"
+
+namespace {
+
+// Test control: writes left before replacements fail as on a full disk (-1: never).
+std::atomic<int> g_writesLeft{-1};
+
+bool TakeWrite() {
+    int left = g_writesLeft.load();
+    while (left >= 0) {
+        if (left == 0) return false;
+        if (g_writesLeft.compare_exchange_weak(left, left - 1)) return true;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ZqxTestFailFileWritesAfter(int successes) {
+    g_writesLeft.store(successes < 0 ? -1 : successes);
+}
+
+int ZqxReadWholeFile(const char* path, std::string* content) {
+    content->clear();
+    FILE* f = std::fopen(path, "rbe");
+    if (!f) return errno == ENOENT ? 0 : -1;
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        content->append(chunk, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? -1 : 1;
+}
+
+int ZqxReplaceFile(const char* path, const void* data, size_t length) {
+    std::string temp = std::string(path) + ".XXXXXX";
+    int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat old;
+    mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = fchmod(fd, mode) == 0 && TakeWrite() &&
+              WriteAll(fd, static_cast<const unsigned char*>(data), length) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(temp.c_str(), path) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok ? 1 : 0;
+}
+
+int ZqxDeleteFile(const char* path) {
+    return (unlink(path) == 0 || errno == ENOENT) ? 1 : 0;
+}
+
+std::vector<std::string> ZqxListFiles(const char* folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder);
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        std::string full = std::string(folder) + "/" + name;
+        if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+int ZqxIsFolder(const char* path) {
+    struct stat st;
+    return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+}
