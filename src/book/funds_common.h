@@ -1,0 +1,87 @@
+// Small helpers shared by the margin, commission and frozen-volume computations: the rate slot
+// of a hedge flag, the side codes, bounded key copies and saturating volume sums.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "TListBuffer.h"
+#include "ZqxRecords.h"
+#include "book/book_text.h"
+
+namespace zqx {
+
+template <typename T>
+T* ListItems(TListBuffer& list) {
+    return reinterpret_cast<T*>(list.GetPtr());
+}
+
+// '1' speculation -> 0, '3' hedge -> 1, '2' arbitrage -> 2; anything else shares slot 0.
+inline int MarginSlot(char hedge) {
+    if (hedge == '3') return 1;
+    if (hedge == '2') return 2;
+    return 0;
+}
+
+inline bool IsBuy(char direction) {
+    return direction == '0';
+}
+
+// The other side; an unknown direction has none, so it matches no record.
+inline char OppositeSide(char direction) {
+    if (direction == '0') return '1';
+    if (direction == '1') return '0';
+    return '\0';
+}
+
+inline bool IsWorking(char status) {
+    return status == '1' || status == '2';
+}
+
+inline bool IsCloseOffset(char offset) {
+    return offset == '1' || offset == '2';
+}
+
+// A close-today order covers only the today record; a plain close covers every other record.
+inline bool CloseMatchesDate(char offset, int8_t positionDate) {
+    return offset == '2' ? positionDate == 2 : positionDate != 2;
+}
+
+template <size_t N>
+bool IsStockExchange(const char (&exchange)[N]) {
+    return FieldEquals(exchange, "SHSE-A") || FieldEquals(exchange, "SZSE-A") ||
+           FieldEquals(exchange, "SHSE-B") || FieldEquals(exchange, "SZSE-B");
+}
+
+// Same exchange and instrument in two records of the book (the fields have the same sizes).
+template <typename A, typename B>
+bool SameContract(const A& a, const B& b) {
+    return CompareField(a.ExchangeID, b.ExchangeID) == 0 &&
+           CompareField(a.InstrumentID, b.InstrumentID) == 0;
+}
+
+// NUL-terminated copies of a record's keys, for the host's GetQuote.
+struct ContractKey {
+    char exchange[12];
+    char instrument[32];
+
+    template <typename R>
+    explicit ContractKey(const R& record) {
+        CopyField(exchange, record.ExchangeID);
+        CopyField(instrument, record.InstrumentID);
+    }
+};
+
+// Adds lots to a volume field, saturating instead of overflowing on absurd inputs.
+inline void AddVolume(int32_t& field, int64_t lots) {
+    int64_t sum = static_cast<int64_t>(field) + lots;
+    if (sum > INT32_MAX) sum = INT32_MAX;
+    if (sum < INT32_MIN) sum = INT32_MIN;
+    field = static_cast<int32_t>(sum);
+}
+
+inline int64_t RestVolume(const CZqxOrder& order) {
+    return static_cast<int64_t>(order.VolumeTotal) - order.VolumeTraded;
+}
+
+}  // namespace zqx

@@ -1,0 +1,165 @@
+// Margin held by details and positions, margin and commission frozen by working orders and the
+// commission of trades, from the rates in the contract entries and the host's quote.
+#include <cstring>
+
+#include "CRavuZaduve.h"
+#include "book/funds_common.h"
+
+namespace {
+
+constexpr double kThousandth = 0.001;
+
+// What a computation needs of a contract entry, copied out under queryLock so that the entry
+// is not read while the host's GetQuote runs.
+struct Rates {
+    double multiple;
+    CZqxMarginRate margin;
+    CZqxCommissionRate commission;
+};
+
+void ByMoneyAndVolume(const CZqxMarginRate& r, char direction, double* byMoney, double* byVolume) {
+    const bool isLong = zqx::IsBuy(direction);
+    *byMoney = isLong ? r.LongByMoney : r.ShortByMoney;
+    *byVolume = isLong ? r.LongByVolume : r.ShortByVolume;
+}
+
+void CommissionPair(const CZqxCommissionRate& r, char offset, double* byMoney, double* byVolume) {
+    if (offset == '2') {
+        *byMoney = r.CloseTodayByMoney;
+        *byVolume = r.CloseTodayByVolume;
+    } else if (offset == '1') {
+        *byMoney = r.CloseByMoney;
+        *byVolume = r.CloseByVolume;
+    } else {
+        *byMoney = r.OpenByMoney;
+        *byVolume = r.OpenByVolume;
+    }
+}
+
+// The quote price that margin price types '1' to '3' select, in currency units; false for any
+// other type (the caller's own price then).
+bool QuoteBasis(char marginPriceType, const CZqxQuote& q, double* basis) {
+    switch (marginPriceType) {
+        case '1':
+            *basis = q.PreSettlement * kThousandth;
+            return true;
+        case '2':
+            *basis = q.RefPrice2 * kThousandth;
+            return true;
+        case '3':
+            *basis = q.RefPrice3 * kThousandth;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The contract entry's multiple and the rates for a hedge flag; false for an unknown contract.
+bool LookUpRates(CRavuZaduve& trader, CRITICAL_SECTION* lock, const char* exchange,
+                 const char* instrument, char hedge, Rates* out) {
+    CAutoLock guard(lock);
+    const CZqxTraderContract* c = trader.GetContract(exchange, instrument);
+    if (c == nullptr) return false;
+    out->multiple = c->VolumeMultiple;
+    out->margin = c->MarginRate[zqx::MarginSlot(hedge)];
+    out->commission = c->CommissionRate;
+    return true;
+}
+
+}  // namespace
+
+void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
+                                              double* commission) {
+    if (margin != nullptr) *margin = 0;
+    if (commission != nullptr) *commission = 0;
+    if (order == nullptr || margin == nullptr || commission == nullptr) return;
+    if (!zqx::IsWorking(order->OrderStatus)) return;
+    const int64_t rest = zqx::RestVolume(*order);
+    if (rest <= 0) return;
+    // Everything read from the order is read before the host runs (it may touch the book).
+    const zqx::ContractKey key(*order);
+    const char direction = order->Direction;
+    const char offset = order->OffsetFlag;
+    const double limitPrice = order->LimitPrice;
+    Rates rates;
+    if (!LookUpRates(*this, &queryLock, key.exchange, key.instrument, order->HedgeFlag, &rates))
+        return;
+
+    CZqxQuote quote;
+    std::memset(&quote, 0, sizeof(quote));
+    GetQuote(key.exchange, key.instrument, &quote);
+
+    double price = limitPrice;
+    if (price == 0)
+        price = (zqx::IsBuy(direction) ? quote.AskPrice1 : quote.BidPrice1) * kThousandth;
+    const double lots = static_cast<double>(rest);
+
+    if (offset == '0') {
+        double basis = price;
+        QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
+        double byMoney = 0, byVolume = 0;
+        ByMoneyAndVolume(rates.margin, direction, &byMoney, &byVolume);
+        *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
+    }
+    double byMoney = 0, byVolume = 0;
+    CommissionPair(rates.commission, offset, &byMoney, &byVolume);
+    *commission = (price * rates.multiple * byMoney + byVolume) * lots;
+}
+
+void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
+    if (commission == nullptr) return;
+    *commission = 0;
+    if (trade == nullptr) return;
+    Rates rates;
+    if (!LookUpRates(*this, &queryLock, trade->ExchangeID, trade->InstrumentID, trade->HedgeFlag,
+                     &rates))
+        return;
+    double byMoney = 0, byVolume = 0;
+    CommissionPair(rates.commission, trade->OffsetFlag, &byMoney, &byVolume);
+    *commission = (rates.multiple * trade->Price * byMoney + byVolume) * trade->Volume;
+}
+
+void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
+    if (detail == nullptr) return;
+    detail->Margin = 0;
+    const zqx::ContractKey key(*detail);
+    Rates rates;
+    if (!LookUpRates(*this, &queryLock, key.exchange, key.instrument, detail->HedgeFlag, &rates))
+        return;
+
+    CZqxQuote quote;
+    std::memset(&quote, 0, sizeof(quote));
+    GetQuote(key.exchange, key.instrument, &quote);
+
+    // Lots opened before today are held at the previous settlement price.
+    double basis = detail->OpenPrice;
+    if (detail->OpenDate != tradeDate)
+        basis = quote.PreSettlement * kThousandth;
+    else
+        QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
+    double byMoney = 0, byVolume = 0;
+    ByMoneyAndVolume(rates.margin, detail->Direction, &byMoney, &byVolume);
+    detail->Margin = (byMoney * basis * rates.multiple + byVolume) * detail->Volume;
+}
+
+void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
+    if (position == nullptr) return;
+    position->Margin = 0;
+    CAutoLock lock(&queryLock);
+    const int8_t date = position->PositionDate;
+    if (date < 0 || date > 2) return;
+    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+        if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
+            !zqx::SameContract(*d, *position))
+            continue;
+        const bool today = d->OpenDate == tradeDate;
+        if (date == 0 || (date == 1 && !today) || (date == 2 && today))
+            position->Margin += d->Margin;
+    }
+}
+
+void CRavuZaduve::CalcPositionMargin() {
+    CAutoLock lock(&queryLock);
+    for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
+        CalcPositionMargin(p);
+}

@@ -1,0 +1,95 @@
+// The funds figures of the account summary, the average traded price of orders and the count
+// of cancelled orders.
+#include "CRavuZaduve.h"
+#include "book/funds_common.h"
+
+void CRavuZaduve::UpdateTradeAccount() {
+    if (!MarginRateSupported()) return;
+    CAutoLock lock(&queryLock);
+    // Orders by index, re-read each step: the host's GetQuote runs in between.
+    double frozenCash = 0;
+    for (int32_t i = 0; i < orders.GetNum(); ++i) {
+        double margin = 0, commission = 0;
+        CalcOrderMarginAndComission(zqx::ListItems<CZqxOrder>(orders) + i, &margin, &commission);
+        frozenCash += margin + commission;
+    }
+    double tradeCommission = 0;
+    for (int32_t i = 0; i < trades.GetNum(); ++i) {
+        double commission = 0;
+        CalcTradeComission(zqx::ListItems<CZqxTrade>(trades) + i, &commission);
+        tradeCommission += commission;
+    }
+    double margin = 0;
+    for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
+        margin += p->Margin;
+
+    accountSummary.FrozenCash = frozenCash;
+    accountSummary.Commission = tradeCommission;
+    accountSummary.Margin = margin;
+    UpdateBalance();
+}
+
+// Its callers hold queryLock.
+void CRavuZaduve::UpdateCloseProfit() {
+    if (!PositionDetailSupported()) return;
+    double byDate = 0, byTrade = 0;
+    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+        byDate += d->CloseProfitByDate;
+        byTrade += d->CloseProfitByTrade;
+    }
+    accountSummary.CloseProfitByDate = byDate;
+    accountSummary.CloseProfitByTrade = byTrade;
+}
+
+// Counts the cancelled orders that had reached the exchange (they carry an OrderSysID).
+void CRavuZaduve::CalcCancelTimes() {
+    cancelCount = 0;
+    CAutoLock lock(&queryLock);
+    const bool cffexOnly = options != nullptr && options->CffexOnly != 0;
+    const CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
+    int32_t count = 0;
+    for (int32_t i = 0; i < orders.GetNum(); ++i) {
+        const CZqxOrder& o = items[i];
+        if (o.OrderStatus != '4' || o.OrderSysID[0] == '\0') continue;
+        if (cffexOnly && !zqx::FieldEquals(o.ExchangeID, "CFFEX")) continue;
+        ++count;
+    }
+    cancelCount = count;
+}
+
+void CRavuZaduve::CalcOrderTradePrice(CZqxOrder* order) {
+    if (order == nullptr) return;
+    CAutoLock lock(&queryLock);
+    order->TradePrice = 0;
+    int64_t volume = 0;
+    double value = 0;
+    const CZqxTrade* items = zqx::ListItems<CZqxTrade>(trades);
+    for (int32_t i = 0; i < trades.GetNum(); ++i) {
+        if (zqx::CompareField(items[i].OrderID, order->OrderID) != 0) continue;
+        volume += items[i].Volume;
+        value += static_cast<double>(items[i].Volume) * items[i].Price;
+    }
+    if (volume > 0) order->TradePrice = value / static_cast<double>(volume);
+}
+
+// NULL recomputes every order quietly; a key recomputes the first order with it and tells the
+// host.
+void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
+    CAutoLock lock(&queryLock);
+    CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
+    for (int32_t i = 0; i < orders.GetNum(); ++i) {
+        if (orderID == nullptr) {
+            CalcOrderTradePrice(items + i);
+        } else if (zqx::FieldEquals(items[i].OrderID, orderID)) {
+            CalcOrderTradePrice(items + i);
+            OnOrdersChanged();
+            return;
+        }
+    }
+}
+
+// Part of the interface, but the book computes neither the balance nor the position profit:
+// the adapter writes the balance into the summary itself.
+void CRavuZaduve::UpdateBalance() {}
+
+void CRavuZaduve::UpdatePositionProfit(CZqxContract*) {}
