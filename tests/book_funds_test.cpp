@@ -226,6 +226,18 @@ TEST_F(Funds, FrozenVolumeByBothRecomputations) {
          0,
          {2, 0, 0},
          {2, 9, 9}},
+        {"a close order of no known direction freezes nothing",
+         {{"CZCE", '\0', 0, 5}, {"CZCE", '0', 0, 5}},
+         {{"CZCE", 'x', '1', '1', 3, 0}},
+         0,
+         {0, 0},
+         {9, 9}},
+        {"stock: today's buys leave a yesterday record alone, whatever the group key",
+         {{"SHSE-A", '0', 1, 1000}, {"SHSE-A", '0', 2, 800, 4}},
+         {{"SHSE-A", '0', '0', '3', 300, 300, 0}, {"SHSE-A", '1', '1', '1', 200, 0, 4}},
+         1,
+         {0, 300},
+         {200, 300}},
         {"an open order notice changes nothing",
          {{"CZCE", '0', 0, 5}},
          {{"CZCE", '1', '1', '1', 2, 0}, {"CZCE", '0', '0', '1', 1, 0}},
@@ -313,7 +325,7 @@ TEST_F(Funds, TradeAccountSumsOrdersTradesAndPositions) {
     // Buy open 3 @ 40: 120 + 1.2; sell close 2 @ 40: 2.4; the cancelled order nothing.
     // Trades: open 3 @ 40: 1.2; close 2 @ 41: 2.41. Positions: 50 + 70.
     const Case cases[] = {{ZQX_CAP_MARGIN_RATE, 123.6, 3.61, 120},
-                          {ZQX_CAP_POSITION_DETAIL, 0, 0, 0}};
+                          {ZQX_CAP_POSITION_DETAIL, 11, 12, 13}};  // left as they were
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caps);
         MakeTrader(c.caps);
@@ -350,6 +362,9 @@ TEST_F(Funds, TradeAccountSumsOrdersTradesAndPositions) {
         trader->Summary().Balance = 1000;
         trader->Summary().PreBalance = 900;
         trader->Summary().Slot3 = 5;
+        trader->Summary().FrozenCash = 11;
+        trader->Summary().Commission = 12;
+        trader->Summary().Margin = 13;
 
         trader->UpdateTradeAccount();
         CZqxAccountSummary s;

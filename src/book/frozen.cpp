@@ -36,7 +36,7 @@ void CRavuZaduve::UpdateFrozen() {
         if (zqx::IsCloseOffset(o.OffsetFlag) && zqx::IsWorking(o.OrderStatus)) {
             const int64_t rest = zqx::RestVolume(o);
             const char side = zqx::OppositeSide(o.Direction);
-            for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
+            for (CZqxPositionEx* p = side ? positions : nullptr; p != nullptr; p = p->Next) {
                 if (!SameLine(*p, o) || p->GroupKey != o.GroupKey || p->Direction != side ||
                     !zqx::CloseMatchesDate(o.OffsetFlag, p->PositionDate))
                     continue;
@@ -61,6 +61,7 @@ void CRavuZaduve::UpdateFrozen() {
 void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
     if (n == nullptr || !zqx::IsCloseOffset(n->OffsetFlag)) return;
     const char closed = zqx::OppositeSide(n->Direction);
+    if (closed == '\0') return;  // no side to recompute (a zeroed record has Direction 0 too)
     bool changed = false;
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
         if (!SameLine(*p, *n) || p->Direction != closed) continue;

@@ -72,7 +72,7 @@ void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
                                               double* commission) {
     if (margin != nullptr) *margin = 0;
     if (commission != nullptr) *commission = 0;
-    if (order == nullptr || margin == nullptr || commission == nullptr) return;
+    if (order == nullptr) return;
     if (!zqx::IsWorking(order->OrderStatus)) return;
     const int64_t rest = zqx::RestVolume(*order);
     if (rest <= 0) return;
@@ -99,11 +99,11 @@ void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
         QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
         double byMoney = 0, byVolume = 0;
         ByMoneyAndVolume(rates.margin, direction, &byMoney, &byVolume);
-        *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
+        if (margin != nullptr) *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
     }
     double byMoney = 0, byVolume = 0;
     CommissionPair(rates.commission, offset, &byMoney, &byVolume);
-    *commission = (price * rates.multiple * byMoney + byVolume) * lots;
+    if (commission != nullptr) *commission = (price * rates.multiple * byMoney + byVolume) * lots;
 }
 
 void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
