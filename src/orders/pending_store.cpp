@@ -33,7 +33,7 @@ void CRavuZaduve::SavePendingOrder() {
         const std::string file = zqx::BuildPendingFile(
             Orders(orders), orders.GetNum() > 0 ? static_cast<size_t>(orders.GetNum()) : 0);
         const std::string path = folder + "/Pending.dat";
-        if (!ZqxReplaceFile(path.c_str(), file.data(), file.size())) {
+        if (ZqxReplaceFile(path.c_str(), file.data(), file.size()) != 1) {
             // Nothing of the new content reached the file. With no record to write that is the
             // magic failing; otherwise the records could not all be saved.
             const char* text = file.size() == zqx::kPendingMagicSize ? kZqxTextPendingNotSaved

@@ -13,8 +13,21 @@
 
 namespace {
 
-// Test control: writes left before replacements fail as on a full disk (-1: never).
+// Test controls: replacements left before they fail as on a full disk (-1: never), and the
+// bytes a replacement may write before it fails (-1: no limit).
 std::atomic<int> g_writesLeft{-1};
+std::atomic<long long> g_byteLimit{-1};
+
+// The mode open() would give a new file: 0666 less the umask, read once (umask can only be
+// read by setting it).
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = umask(022);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
 
 bool TakeWrite() {
     int left = g_writesLeft.load();
@@ -25,21 +38,33 @@ bool TakeWrite() {
     return true;
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t length) {
+bool WriteAll(int fd, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
+    const long long limit = g_byteLimit.load();
     while (done < length) {
-        ssize_t n = write(fd, data + done, length - done);
+        size_t chunk = length - done;
+        if (limit >= 0) {
+            if (done >= static_cast<size_t>(limit)) break;
+            if (chunk > static_cast<size_t>(limit) - done)
+                chunk = static_cast<size_t>(limit) - done;
+        }
+        ssize_t n = write(fd, data + done, chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    return true;
+    *written = done;
+    return done == length;
 }
 
 }  // namespace
 
 void ZqxTestFailFileWritesAfter(int successes) {
     g_writesLeft.store(successes < 0 ? -1 : successes);
+}
+
+void ZqxTestFailFileBytesAfter(long long bytes) {
+    g_byteLimit.store(bytes < 0 ? -1 : bytes);
 }
 
 int ZqxReadWholeFile(const char* path, std::string* content) {
@@ -55,17 +80,21 @@ int ZqxReadWholeFile(const char* path, std::string* content) {
     return failed ? -1 : 1;
 }
 
-int ZqxReplaceFile(const char* path, const void* data, size_t length) {
+int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* written) {
+    size_t done = 0;
+    if (written) *written = 0;
     std::string temp = std::string(path) + ".XXXXXX";
     int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return -1;
     struct stat old;
-    mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+    mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
     bool ok = fchmod(fd, mode) == 0 && TakeWrite() &&
-              WriteAll(fd, static_cast<const unsigned char*>(data), length) && fsync(fd) == 0;
+              WriteAll(fd, static_cast<const unsigned char*>(data), length, &done) &&
+              fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok) ok = rename(temp.c_str(), path) == 0;
     if (!ok) unlink(temp.c_str());
+    if (written) *written = done;
     return ok ? 1 : 0;
 }
 

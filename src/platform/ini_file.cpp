@@ -201,7 +201,7 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
         }
         if (inSection && p.kind == kKey && SameName(p.name, wantKey)) {
             content.replace(line.begin, line.end - line.begin, entry);
-            return ZqxReplaceFile(file, content.data(), content.size());
+            return ZqxReplaceFile(file, content.data(), content.size()) == 1 ? 1 : 0;
         }
         // A new key goes after the last non-blank line of the first matching section.
         if (inFirst && Trim(Span{content.data() + line.begin, line.end - line.begin}).n > 0)
@@ -214,5 +214,5 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
     if (insertAt == std::string::npos) addition += "[" + std::string(section) + "]" + eol;
     addition += entry + eol;
     content.insert(at, addition);
-    return ZqxReplaceFile(file, content.data(), content.size());
+    return ZqxReplaceFile(file, content.data(), content.size()) == 1 ? 1 : 0;
 }

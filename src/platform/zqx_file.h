@@ -10,9 +10,11 @@
 int ZqxReadWholeFile(const char* path, std::string* content);
 
 // Writes data beside path and renames it over path once every byte is on disk, so a failure
-// or a crash leaves either the old file whole or the new one. 1 on success, 0 on failure (the
-// old file, if any, unchanged). The folder must exist.
-int ZqxReplaceFile(const char* path, const void* data, size_t length);
+// or a crash leaves either the old file whole or the new one. 1 on success; 0 when the new file
+// could not be written whole (written, when given, gets the bytes that went out before the
+// failure); -1 when no file could be created there at all (missing or closed folder). On
+// failure the old file, if any, is unchanged. A new file gets the usual 0666 less the umask.
+int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* written = nullptr);
 
 // 1 when the file is gone afterwards (also when there was none), 0 when it could not go.
 int ZqxDeleteFile(const char* path);

@@ -25,6 +25,9 @@ void ZqxTestFailPageAllocAfter(int successes);
 // After successes more file replacements (ZqxReplaceFile, and so every INI write), each fails
 // as on a full disk, leaving the old file; -1 lets them succeed again.
 void ZqxTestFailFileWritesAfter(int successes);
+// Every file replacement writes at most bytes bytes and then fails as on a full disk (the old
+// file stays); -1 lifts the limit.
+void ZqxTestFailFileBytesAfter(long long bytes);
 
 // Message boxes (ZqxMessageBox) recorded instead of shown.
 struct ZqxTestMessageBox {
