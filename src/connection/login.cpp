@@ -12,6 +12,7 @@
 #include "connection/login_servers.h"
 #include "connection/proxy.h"
 #include "connection/terminal_id.h"
+#include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
@@ -63,6 +64,12 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         }
         return TRT_ERROR;
     };
+
+    // The password goes into the login line as it is: one that would break the line is never
+    // sent to any server.
+    if (const char* bad =
+            zqx::FindUnsafeField({{task->params[0], sizeof(task->params[0]), kZqxTextBadPassword}}))
+        return report(1, bad);
 
     ZqxLoginServer servers[8];
     const int count = ZqxParseTradeServers(tradeServers, 8, servers);

@@ -1,0 +1,44 @@
+// Request 6023: password change. The trading password (kind 0) is checked against the one the
+// trader logged in with before anything goes out; other kinds are the server's to check. The
+// trader's stored password is not changed here.
+#include <cstdio>
+#include <cstring>
+
+#include "CRavuZaduve.h"
+#include "foundation/request_text.h"
+#include "foundation/zqx_texts.h"
+
+TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
+    if (task == nullptr) return TRT_DONE;
+    const zqx::BoundedText<64> current(task->params[0]);
+    const zqx::BoundedText<64> next(task->params[1]);
+    const size_t storedLength = strnlen(password, sizeof(password));
+    if (task->values[0] == 0 && (std::strlen(current.text) != storedLength ||
+                                 std::memcmp(current.text, password, storedLength) != 0)) {
+        CZqxError error = zqx::RequestRefusal(kZqxTextWrongCurrentPassword);
+        error.ErrorCode = 3;
+        OnChangePasswordResult(&error, task->requestID);
+        return TRT_DONE;
+    }
+    const char* bad = zqx::FindUnsafeField({
+        {task->params[0], sizeof(task->params[0]), kZqxTextBadCurrentPassword},
+        {task->params[1], sizeof(task->params[1]), kZqxTextBadNewPassword},
+    });
+    if (bad) {
+        CZqxError error = zqx::RequestRefusal(bad);
+        OnChangePasswordResult(&error, task->requestID);
+        return TRT_DONE;
+    }
+
+    char summary[128];
+    std::snprintf(summary, sizeof(summary), "R|%s|%u|", accountInfo.AccountID,
+                  static_cast<unsigned>(task->values[0]));
+    Log(3156, summary);
+
+    task->requestNo = GetRequestNo();
+    char request[1024];
+    const int length = std::snprintf(request, sizeof(request), "R|%s|%d|6023|||%s|%s|%s|%s|%d|",
+                                     macAddr, task->requestNo, accountInfo.AccountID, current.text,
+                                     current.text, next.text, task->values[0]);
+    return SendRequest(sock, request, zqx::FittedLength(length, sizeof(request)));
+}
