@@ -11,7 +11,7 @@
 TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
     if (task == nullptr) return TRT_DONE;
     const zqx::BoundedText<64> current(task->params[0]);
-    const zqx::BoundedText<64> next(task->params[1]);
+    const zqx::BoundedText<64> replacement(task->params[1]);
     const size_t storedLength = strnlen(password, sizeof(password));
     if (task->values[0] == 0 && (std::strlen(current.text) != storedLength ||
                                  std::memcmp(current.text, password, storedLength) != 0)) {
@@ -39,6 +39,6 @@ TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
     char request[1024];
     const int length = std::snprintf(request, sizeof(request), "R|%s|%d|6023|||%s|%s|%s|%s|%d|",
                                      macAddr, task->requestNo, accountInfo.AccountID, current.text,
-                                     current.text, next.text, task->values[0]);
+                                     current.text, replacement.text, task->values[0]);
     return SendRequest(sock, request, zqx::FittedLength(length, sizeof(request)));
 }

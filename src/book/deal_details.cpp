@@ -1,0 +1,91 @@
+// Position details on deal; see deal_details.h.
+#include "book/deal_details.h"
+
+#include <cstring>
+
+#include "CRavuZaduve.h"
+#include "book/book_text.h"
+
+namespace zqx {
+
+namespace {
+
+void OpenDetail(CRavuZaduve& trader, int32_t tradeDate, const CZqxTrade& trade) {
+    CZqxPositionDetailEx detail;
+    std::memset(&detail, 0, sizeof(detail));
+    CopyField(detail.ExchangeID, trade.ExchangeID);
+    CopyField(detail.InstrumentID, trade.InstrumentID);
+    CopyField(detail.TradeID, trade.TradeID);
+    detail.Direction = trade.Direction;
+    detail.HedgeFlag = trade.HedgeFlag;
+    detail.Volume = trade.Volume;
+    detail.OpenPrice = trade.Price;
+    detail.OpenDate = tradeDate;
+    trader.CalcPositionDetailMargin(&detail);
+    // Without a pool block the detail is simply not kept; the next detail query restores it.
+    trader.AddPositionDetail(&detail);
+    trader.SortPositionDetails();
+}
+
+bool Opposite(char detailDirection, char tradeDirection) {
+    return (detailDirection == '0' && tradeDirection == '1') ||
+           (detailDirection == '1' && tradeDirection == '0');
+}
+
+// Walks the chain once from the head (it is sorted oldest first) and takes lots from every
+// detail that qualifies until the trade's volume is used up. A single walk suffices: a detail
+// that qualified and still has lots would have absorbed the rest.
+void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t tradeDate, bool shfe,
+                  const CZqxContract& contract, const CZqxTrade& trade) {
+    const bool closeToday = trade.OffsetFlag == '2';
+    const double preSettlement = contract.PreSettlementPrice * 0.001;
+    int64_t left = trade.Volume;
+    for (CZqxPositionDetailEx* d = head; d != nullptr && left > 0; d = d->Next) {
+        if (d->Volume <= 0 || d->HedgeFlag != trade.HedgeFlag ||
+            CompareField(d->ExchangeID, trade.ExchangeID) != 0 ||
+            CompareField(d->InstrumentID, trade.InstrumentID) != 0 ||
+            !Opposite(d->Direction, trade.Direction)) {
+            continue;
+        }
+        const bool openedToday = d->OpenDate == tradeDate;
+        if (closeToday && !openedToday) continue;
+        if (!closeToday && shfe && openedToday) continue;
+
+        const int64_t lots = left < d->Volume ? left : d->Volume;
+        const double factor = static_cast<double>(contract.VolumeMultiple) *
+                              static_cast<double>(lots) * (d->Direction == '0' ? 1.0 : -1.0);
+        // By date, older lots count from the previous settlement price (a close today only ever
+        // meets today's lots).
+        const double base = openedToday ? d->OpenPrice : preSettlement;
+        d->CloseProfitByTrade += (trade.Price - d->OpenPrice) * factor;
+        d->CloseProfitByDate += (trade.Price - base) * factor;
+        if (left < d->Volume) {
+            d->Volume -= static_cast<int32_t>(left);
+            left = 0;
+        } else {
+            left -= d->Volume;
+            d->Volume = 0;  // stays in the chain until the next detail query
+        }
+        trader.CalcPositionDetailMargin(d);
+    }
+    trader.UpdateCloseProfit();
+}
+
+}  // namespace
+
+void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t tradeDate,
+                         bool shfe, const CZqxContract& contract, const CZqxTrade& trade) {
+    switch (trade.OffsetFlag) {
+        case '0':
+            OpenDetail(trader, tradeDate, trade);
+            break;
+        case '1':
+        case '2':
+            CloseDetails(trader, head, tradeDate, shfe, contract, trade);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace zqx

@@ -1,0 +1,172 @@
+// The order notice: reconciles a server's order notice with the book's copy of the order, so an
+// older notice never undoes a newer state, keeps the order's insertion time in orders.ini,
+// recomputes frozen volumes, cancel count and funds, tells the host and plays a sound.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CRavuZaduve.h"
+#include "book/book_text.h"
+#include "book/orders_ini.h"
+#include "foundation/zqx_texts.h"
+#include "platform/zqx_sound.h"
+
+namespace {
+
+enum SoundEvent { kSoundNone = 0, kSoundAccepted = 1, kSoundCanceled = 2, kSoundTraded = 3 };
+
+bool IsFinal(char status) {
+    return status == '3' || status == '4';
+}
+
+// Volumes come from the server; their sums are taken in 64 bits and kept in the 32-bit range
+// instead of overflowing.
+int32_t Clamp32(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+int32_t FindOrder(TListBuffer& orders, const char* orderID) {
+    CZqxOrder* items = reinterpret_cast<CZqxOrder*>(orders.GetPtr());
+    for (int32_t i = 0; i < orders.GetNum(); ++i)
+        if (zqx::FieldEquals(items[i].OrderID, orderID)) return i;
+    return -1;
+}
+
+CZqxOrder* OrderAt(TListBuffer& orders, int32_t at) {
+    return reinterpret_cast<CZqxOrder*>(orders.GetPtr()) + at;
+}
+
+// The event of a notice for an order already in the book (b is its copy before the merge).
+int KnownOrderSound(int sound, const CZqxOrder& n, const CZqxOrder& b) {
+    if (sound != kSoundNone) return b.VolumeTraded < n.VolumeTraded ? kSoundTraded : sound;
+    if (n.OrderStatus == '1' && b.OrderStatus != '1') return kSoundAccepted;
+    if (n.OrderStatus == '4' && b.OrderStatus != '4') return kSoundCanceled;
+    if (b.VolumeTraded < n.VolumeTraded) return kSoundTraded;
+    return kSoundNone;
+}
+
+// The event of a notice for an order the book does not hold yet.
+int NewOrderSound(int sound, const CZqxOrder& n) {
+    if (sound != kSoundNone) return n.VolumeTraded > 0 ? kSoundTraded : sound;
+    if (n.OrderStatus == '1') return kSoundAccepted;
+    if (n.OrderStatus == '4') return kSoundCanceled;
+    if (n.VolumeTraded > 0) return kSoundTraded;
+    return kSoundNone;
+}
+
+// The fill notice n against the book's order b (step by step as the server's fills arrive).
+int ApplyFill(CZqxOrder* n, CZqxOrder* b) {
+    const int64_t rest = static_cast<int64_t>(b->VolumeTotal) - b->VolumeTraded;
+    const int64_t fill = static_cast<int64_t>(n->VolumeTraded) + n->VolumeLeft;
+    if (rest < fill) {
+        // The fill does not fit the order as the book knows it: keep the book's state.
+        n->MergeFrom(*b);
+        return kSoundNone;
+    }
+    b->OrderStatus = n->OrderStatus;
+    zqx::CopyField(b->StatusMsg, n->StatusMsg);
+    zqx::CopyField(b->OrderSysID, n->OrderSysID);
+    if (rest > fill)  // fills were missed: what is left is the server's word
+        b->VolumeTraded = Clamp32(static_cast<int64_t>(b->VolumeTotal) - n->VolumeLeft);
+    else
+        b->VolumeTraded = Clamp32(static_cast<int64_t>(b->VolumeTraded) + n->VolumeTraded);
+    b->VolumeLeft = 0;
+    n->MergeFrom(*b);
+    return kSoundTraded;
+}
+
+// The local time as "hh:mm:ss".
+void LocalTimeText(char (&out)[12]) {
+    ZQX_SYSTEMTIME now;
+    ZqxGetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02u:%02u:%02u", static_cast<unsigned>(now.wHour),
+                  static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond));
+    zqx::CopyFieldText(out, text);
+}
+
+// Step 10: the host's file for the event, played in the background; event 0 plays nothing.
+void PlayNoticeSound(const CZqxOptions* options, int sound) {
+    if (options == nullptr || options->SoundOn == 0 || sound == kSoundNone) return;
+    const char* path = sound == kSoundTraded     ? options->SoundTraded
+                       : sound == kSoundCanceled ? options->SoundCanceled
+                                                 : options->SoundAccepted;
+    char file[sizeof(options->SoundTraded)];
+    zqx::CopyFieldText(file, path);
+    if (file[0] != '\0') ZqxPlaySoundAsync(file);
+}
+
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, zqx::FieldLength(field, N));
+}
+
+}  // namespace
+
+void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
+    if (notice == nullptr) return;
+    CZqxOrder& n = *notice;
+    CAutoLock lock(&queryLock);
+    if (!LocalCalcSupported()) RegisterUpdate();
+    int sound = kSoundNone;
+    // The key as a terminated text: an adapter's field may fill its array.
+    const std::string orderID = FieldText(n.OrderID);
+
+    int32_t at = FindOrder(orders, orderID.c_str());
+    if (at >= 0) {
+        CZqxOrder* b = OrderAt(orders, at);
+        if (n.VolumeTotal != 0) {
+            if (b->VolumeTraded > n.VolumeTraded ||
+                (IsFinal(b->OrderStatus) && !IsFinal(n.OrderStatus)))
+                n.MergeFrom(*b);
+        } else {
+            sound = ApplyFill(&n, b);
+        }
+    }
+
+    const std::string iniPath =
+        zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    if (n.InsertTime[0] != '\0') {
+        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str());
+    } else {
+        zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime);
+        if (n.InsertTime[0] == '\0') LocalTimeText(n.InsertTime);
+    }
+
+    at = FindOrder(orders, orderID.c_str());
+    if (at >= 0) {
+        CZqxOrder merged = *OrderAt(orders, at);
+        sound = KnownOrderSound(sound, n, merged);
+        merged.MergeFrom(n);
+        merged.TickStamp = 0;
+        // Through Modify: the merge may change the batch number, a sort key.
+        orders.Modify(at, &merged);
+        OnOrdersChanged();
+    } else if (n.VolumeTraded >= 0) {
+        sound = NewOrderSound(sound, n);
+        CZqxOrder record;
+        std::memset(&record, 0, sizeof(record));
+        record.MergeFrom(n);
+        if (record.OrderStatus == '1') {
+            const uint32_t tick = ZqxGetTickCount();
+            record.TickStamp = static_cast<int32_t>(tick == 0 ? 1 : tick);
+        }
+        if (n.LimitPrice < 1e-7 && n.PriceType == '0') record.PriceType = '1';  // market order
+        record.VolumeLeft = 0;
+        zqx::ReadBatchSource(iniPath, record.BatchID, record.Source);
+        if (!AddOrder(&record)) {
+            OnOutOfMemory();
+            Log(0, kZqxTextOrderNotStoredNoMemory);
+        } else {
+            CalcOrderTradePrice(OrderAt(orders, orders.GetNum() - 1));
+            OnOrdersChanged();
+        }
+    }
+
+    UpdateFrozenOnOrderChange(&n);
+    CalcCancelTimes();
+    UpdateTradeAccount();
+    PlayNoticeSound(options, sound);
+}

@@ -1,0 +1,80 @@
+// The account's orders.ini on the platform's profile reader and writer; see orders_ini.h.
+#include "book/orders_ini.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "connection/terminal_id.h"
+#include "foundation/decimal_text.h"
+#include "platform/zqx_ini.h"
+
+namespace zqx {
+
+namespace {
+
+const char kInsertSection[] = "Insert";
+const char kSourceSection[] = "Source";
+const char kStopSection[] = "stop";
+
+// A present stop-loss or take-profit price is one above this.
+constexpr double kPriceSet = 0.0001;
+
+const char* OrEmpty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+// The host may write blanks after the commas; the numbers themselves start after them.
+double NumberAt(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return ParseLeadingDouble(text);
+}
+
+}  // namespace
+
+std::string OrdersIniPath(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
+    std::string path(OrEmpty(workingPath));
+    path += '/';
+    path += GetPlatformName(platform);
+    path += '_';
+    path += OrEmpty(accountID);
+    path += "/orders.ini";
+    return path;
+}
+
+void ReadInsertTime(const std::string& path, const char* orderID, char out[12]) {
+    out[0] = '\0';
+    if (orderID == nullptr) return;
+    ZqxIniReadString(path.c_str(), kInsertSection, orderID, "", out, 12);
+}
+
+void WriteInsertTime(const std::string& path, const char* orderID, const char* time) {
+    if (orderID == nullptr || time == nullptr) return;
+    ZqxIniWriteString(path.c_str(), kInsertSection, orderID, time);
+}
+
+void ReadBatchSource(const std::string& path, int32_t batchID, char out[24]) {
+    out[0] = '\0';
+    char key[16];
+    std::snprintf(key, sizeof(key), "%d", static_cast<int>(batchID));
+    ZqxIniReadString(path.c_str(), kSourceSection, key, "", out, 24);
+}
+
+bool ReadTradeStop(const std::string& path, int32_t stopKey, CTradeStop* out) {
+    *out = CTradeStop();
+    char key[16];
+    std::snprintf(key, sizeof(key), "%d", static_cast<int>(stopKey));
+    char value[256];
+    ZqxIniReadString(path.c_str(), kStopSection, key, "", value, sizeof(value));
+    // Three numbers: stop-loss price, trailing distance, take-profit price. Without the second
+    // comma the value is not a complete setting.
+    const char* first = std::strchr(value, ',');
+    const char* second = first != nullptr ? std::strchr(first + 1, ',') : nullptr;
+    if (second == nullptr) return false;
+    out->stopLoss = NumberAt(value);
+    out->trailing = NumberAt(first + 1);
+    out->takeProfit = NumberAt(second + 1);
+    return out->stopLoss > kPriceSet || out->takeProfit > kPriceSet;
+}
+
+}  // namespace zqx

@@ -1,0 +1,175 @@
+// Positions and details brought up to date by a trade, between two position queries. SHFE keeps
+// a contract's lots opened before today (PositionDate 1) apart from today's (2); elsewhere one
+// record (0) holds them all.
+#include <cstdint>
+#include <cstring>
+
+#include "CRavuZaduve.h"
+#include "book/book_text.h"
+#include "book/deal_details.h"
+#include "book/deal_lots.h"
+#include "book/deal_stop_entry.h"
+#include "book/orders_ini.h"
+#include "foundation/zqx_texts.h"
+
+namespace {
+
+enum class Effect { kNone, kAdd, kReduce };
+
+// What trade does to position (same contract and hedge flag): opens add to a long or short
+// record holding today's lots; a close reduces the opposite record of older lots (or the whole
+// one), a close today the opposite record of today's lots.
+Effect EffectOn(const CZqxPositionEx& position, const CZqxTrade& trade) {
+    const char side = position.Direction;
+    if (side != '0' && side != '1') return Effect::kNone;
+    const char closer = side == '0' ? '1' : '0';
+    const int8_t date = position.PositionDate;
+    if (trade.Direction == side && trade.OffsetFlag == '0')
+        return (date == 0 || date == 2) ? Effect::kAdd : Effect::kNone;
+    if (trade.Direction == closer && trade.OffsetFlag == '1')
+        return (date == 0 || date == 1) ? Effect::kReduce : Effect::kNone;
+    if (trade.Direction == closer && trade.OffsetFlag == '2')
+        return date == 2 ? Effect::kReduce : Effect::kNone;
+    return Effect::kNone;
+}
+
+}  // namespace
+
+using zqx::ClampLots;
+
+void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* trade) {
+    if (contract == nullptr || trade == nullptr) return;
+    const CZqxTrade& t = *trade;
+
+    // The file is read before the lock is taken: the book waits for no disk.
+    zqx::CTradeStop orderStop;
+    const bool orderHasStop = zqx::ReadTradeStop(
+        zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID), t.StopKey,
+        &orderStop);
+
+    CAutoLock lock(&queryLock);
+    const bool shfe = zqx::FieldEquals(t.ExchangeID, "SHFE");
+
+    if (PositionDetailSupported())
+        zqx::ApplyTradeToDetails(*this, positionDetails, tradeDate, shfe, *contract, t);
+
+    const zqx::DealStopSource stopSource = zqx::DealStopSourceOf(*contract, t, orderHasStop);
+    auto logStop = [&]() {
+        if (stopSource == zqx::DealStopSource::kOrderSettings)
+            Log(3009, kZqxTextStopEventOrderSettings);
+        else if (stopSource == zqx::DealStopSource::kAutomatic)
+            Log(3009, kZqxTextStopEventAutomatic);
+    };
+
+    for (CZqxPositionEx* pos = positions; pos != nullptr; pos = pos->Next) {
+        if (pos->HedgeFlag != t.HedgeFlag ||
+            zqx::CompareField(pos->ExchangeID, t.ExchangeID) != 0 ||
+            zqx::CompareField(pos->InstrumentID, t.InstrumentID) != 0) {
+            continue;
+        }
+        const Effect effect = EffectOn(*pos, t);
+        if (effect == Effect::kNone) continue;
+
+        if (effect == Effect::kAdd) {
+            const int64_t held = pos->Volume;
+            const int64_t added = t.Volume;
+            const double total = static_cast<double>(held + added);
+            // A record of 0 lots that gains 0 lots keeps its prices rather than dividing by 0.
+            if (held + added != 0) {
+                pos->OpenPrice = (added * t.Price + held * pos->OpenPrice) / total;
+                pos->PositionPrice = (added * t.Price + held * pos->PositionPrice) / total;
+            }
+            pos->Volume = ClampLots(held + added);
+            logStop();
+        } else {
+            pos->Volume = ClampLots(static_cast<int64_t>(pos->Volume) - t.Volume);
+            if (pos->Volume <= 0) {
+                RemovePosition(pos);
+                UpdatePositionProfit(nullptr);
+                OnAccountChanged();
+                return;
+            }
+            int todayVolume = 0;
+            double todayPrice = 0;
+            char exchange[sizeof(pos->ExchangeID)];
+            char instrument[sizeof(pos->InstrumentID)];
+            zqx::CopyField(exchange, pos->ExchangeID);
+            zqx::CopyField(instrument, pos->InstrumentID);
+            switch (pos->PositionDate) {
+                case 0: {
+                    CalcTodayOpen(exchange, instrument, pos->Direction, pos->HedgeFlag, 0, pos,
+                                  &todayVolume, &todayPrice);
+                    const double held = pos->Volume;
+                    const double older = held - todayVolume;
+                    pos->OpenPrice = (todayVolume * todayPrice + older * pos->BaseOpenPrice) / held;
+                    pos->PositionPrice =
+                        (todayVolume * todayPrice + older * pos->BasePositionPrice) / held;
+                    if (pos->Volume > todayVolume) {
+                        pos->CostDirty = 1;
+                        CalcPositionCost(contract, pos);
+                    }
+                    break;
+                }
+                case 1:
+                    pos->CostDirty = 1;
+                    CalcPositionCost(contract, pos);
+                    break;
+                case 2:
+                    CalcTodayOpen(exchange, instrument, pos->Direction, pos->HedgeFlag, 1, pos,
+                                  &todayVolume, &todayPrice);
+                    pos->OpenPrice = todayPrice;
+                    pos->PositionPrice = todayPrice;
+                    break;
+                default:
+                    break;
+            }
+        }
+        CalcPositionMargin(pos);
+        UpdatePositionProfit(contract);
+        OnAccountChanged();
+        return;
+    }
+
+    // Only an opening trade makes a position of its own.
+    if (t.OffsetFlag != '0') return;
+
+    CZqxPositionEx created;
+    std::memset(&created, 0, sizeof(created));
+    zqx::CopyField(created.ExchangeID, contract->ExchangeID);
+    zqx::CopyField(created.InstrumentID, contract->InstrumentID);
+    created.Direction = t.Direction;
+    created.HedgeFlag = t.HedgeFlag;
+    created.Volume = t.Volume;
+    created.OpenPrice = t.Price;
+    created.PositionPrice = t.Price;
+    created.BaseOpenPrice = t.Price;
+    created.BasePositionPrice = t.Price;
+    created.PositionDate = shfe ? 2 : 0;
+    CalcPositionMargin(&created);
+    // The today record of an SHFE contract shares the stop settings of its yesterday record.
+    for (CZqxPositionEx* pos = positions; pos != nullptr; pos = pos->Next) {
+        if (pos->Direction == created.Direction && pos->HedgeFlag == created.HedgeFlag &&
+            zqx::CompareField(pos->ExchangeID, created.ExchangeID) == 0 &&
+            zqx::CompareField(pos->InstrumentID, created.InstrumentID) == 0) {
+            created.StopSettings = pos->StopSettings;
+            AddStopReference(created.StopSettings);
+            break;
+        }
+    }
+    logStop();
+    CZqxPositionEx* node = AddPosition(&created);
+    // Without a block the reference taken for the record that was never stored goes back (the
+    // object stays with the records that hold it).
+    if (node == nullptr && created.StopSettings != nullptr) --created.StopSettings->RefCount;
+    if (SortPositions() == 0) OnOutOfMemory();
+
+    CZqxStopEntry entry;
+    if (node != nullptr &&
+        zqx::ComposeDealStopEntry(*contract, t, orderHasStop ? &orderStop : nullptr,
+                                  options != nullptr ? options->StopValidDate : 0, &entry)) {
+        zqx::AttachDealStopEntry(*this, node, entry);
+    }
+
+    UpdatePositionProfit(nullptr);
+    OnAccountChanged();
+}

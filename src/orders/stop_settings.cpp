@@ -1,0 +1,284 @@
+// Stop settings of positions: loading them from the stop files (dropping the files of positions
+// that are gone), saving them, keeping the covered lots within the position, and their order.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "CRavuZaduve.h"
+#include "book/book_text.h"
+#include "foundation/zqx_texts.h"
+#include "orders/stop_file.h"
+#include "platform/zqx_file.h"
+
+namespace {
+
+bool IsSet(double price) {
+    return price > 0.0001;
+}
+
+// Same contract, side and hedge flag: the records that share one stop file and one object.
+bool SameStopKey(const CZqxPosition& a, const CZqxPosition& b) {
+    return a.Direction == b.Direction && a.HedgeFlag == b.HedgeFlag &&
+           zqx::CompareField(a.ExchangeID, b.ExchangeID) == 0 &&
+           zqx::CompareField(a.InstrumentID, b.InstrumentID) == 0;
+}
+
+// Entries with a stop-loss price first, the one nearest the market first (long: the highest);
+// then those without, the take-profit price nearest the market first (long: the lowest).
+int CompareEntries(const CZqxStopEntry& a, const CZqxStopEntry& b, char direction) {
+    const bool aLoss = IsSet(a.StopLossPrice);
+    const bool bLoss = IsSet(b.StopLossPrice);
+    if (aLoss != bLoss) return aLoss ? -1 : 1;
+    const bool longSide = direction == '0';
+    const bool higherFirst = aLoss ? longSide : !longSide;
+    const double x = aLoss ? a.StopLossPrice : a.TakeProfitPrice;
+    const double y = aLoss ? b.StopLossPrice : b.TakeProfitPrice;
+    if (x > y) return higherFirst ? -1 : 1;
+    if (x < y) return higherFirst ? 1 : -1;
+    return 0;
+}
+
+// Orders the list in place, stably: each entry moves towards the front past every entry that
+// compares greater than it. That is what swapping the first out-of-order adjacent pair until
+// none is left comes to, so equal entries keep their order.
+void OrderEntries(CZqxStopSettings* settings, char direction) {
+    CZqxStopEntry* sorted = nullptr;
+    CZqxStopEntry* rest = settings->FirstEntry;
+    while (rest != nullptr) {
+        CZqxStopEntry* entry = rest;
+        rest = rest->Next;
+        // Before the run of greater entries that ends the ordered part, else at its end.
+        CZqxStopEntry** runStart = nullptr;
+        CZqxStopEntry** at = &sorted;
+        for (; *at != nullptr; at = &(*at)->Next) {
+            if (CompareEntries(**at, *entry, direction) > 0) {
+                if (runStart == nullptr) runStart = at;
+            } else {
+                runStart = nullptr;
+            }
+        }
+        CZqxStopEntry** link = runStart != nullptr ? runStart : at;
+        entry->Next = *link;
+        *link = entry;
+    }
+    settings->FirstEntry = sorted;
+}
+
+// Takes up to excess lots from the entries that take, in list order; an entry left with no lots
+// is unlinked and goes back to the pool. true when an entry changed.
+template <typename Takes>
+bool TakeExcess(CRavuZaduve& trader, CZqxStopSettings* settings, int64_t excess, Takes takes) {
+    bool changed = false;
+    CZqxStopEntry** link = &settings->FirstEntry;
+    while (*link != nullptr && excess > 0) {
+        CZqxStopEntry* entry = *link;
+        if (!takes(*entry)) {
+            link = &entry->Next;
+            continue;
+        }
+        const int64_t take = entry->Volume < excess ? entry->Volume : excess;
+        entry->Volume = static_cast<int32_t>(entry->Volume - take);
+        excess -= take;
+        changed = true;
+        if (entry->Volume == 0) {
+            *link = entry->Next;
+            trader.Free(entry);
+        } else {
+            link = &entry->Next;
+        }
+    }
+    return changed;
+}
+
+bool HasLoss(const CZqxStopEntry& e) {
+    return IsSet(e.StopLossPrice);
+}
+bool HasProfit(const CZqxStopEntry& e) {
+    return IsSet(e.TakeProfitPrice);
+}
+bool HasProfitOnly(const CZqxStopEntry& e) {
+    return HasProfit(e) && !HasLoss(e);
+}
+
+template <typename Counts>
+int64_t SumVolume(const CZqxStopSettings* settings, Counts counts) {
+    int64_t sum = 0;
+    for (const CZqxStopEntry* e = settings->FirstEntry; e != nullptr; e = e->Next)
+        if (counts(*e)) sum += e->Volume;
+    return sum;
+}
+
+bool EndsWithStoNoCase(const std::string& name) {
+    static const char kSuffix[] = ".sto";
+    if (name.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        char c = name[name.size() - 4 + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kSuffix[i]) return false;
+    }
+    return true;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string BaseName(const CZqxPosition& p) {
+    std::string base(p.ExchangeID, zqx::FieldLength(p.ExchangeID, sizeof(p.ExchangeID)));
+    base += '_';
+    base.append(p.InstrumentID, zqx::FieldLength(p.InstrumentID, sizeof(p.InstrumentID)));
+    return base;
+}
+
+// Deletes the stop files of the folder that no position of the book has any more, each with a
+// notice. Only names listed in the folder are deleted, so nothing outside it is touched.
+void RemoveOrphanFiles(CRavuZaduve& trader, const std::string& folder) {
+    for (const std::string& name : ZqxListFiles(folder.c_str())) {
+        if (name.size() < 11 || !EndsWithStoNoCase(name)) continue;
+        const char direction = name[name.size() - 6];
+        const char hedge = name[name.size() - 5];
+        const std::string base = name.substr(0, name.size() - 6);
+        bool held = false;
+        for (CZqxPositionEx* p = trader.GetPositions(); p != nullptr && !held; p = p->Next)
+            held = p->Direction == direction && p->HedgeFlag == hedge &&
+                   EqualsNoCase(BaseName(*p), base);
+        if (held) continue;
+        const char* side = direction == '0' ? kZqxTextStopSideBuy : kZqxTextStopSideSell;
+        const char* flag = hedge == '3'   ? kZqxTextStopHedgeHedge
+                           : hedge == '2' ? kZqxTextStopHedgeArbitrage
+                                          : kZqxTextStopHedgeSpeculation;
+        char text[512];
+        std::snprintf(text, sizeof(text), kZqxTextStopDeletedNoPosition, base.c_str(), side, flag);
+        trader.Log(0, text);
+        ZqxDeleteFile((folder + "/" + name).c_str());
+    }
+}
+
+// A fresh settings object for position from its stop file; the file's expired and dead records
+// are left out. 1 when the pool ran out (for the object or a record), else 0.
+int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, const std::string& folder) {
+    std::string name;
+    if (!zqx::StopFileName(*position, &name)) return 0;
+    std::string content;
+    if (ZqxReadWholeFile((folder + "/" + name).c_str(), &content) != 1) return 0;
+    size_t count = 0;
+    if (!zqx::StopFileRecords(content, &count)) return 0;
+    CZqxStopSettings* settings = static_cast<CZqxStopSettings*>(trader.Alloc());
+    if (settings == nullptr) return 1;
+    settings->FirstEntry = nullptr;
+    settings->RefCount = 1;
+    position->StopSettings = settings;
+    int result = 0;
+    CZqxStopEntry** tail = &settings->FirstEntry;
+    for (size_t i = 0; i < count; ++i) {
+        CZqxStopEntry record;
+        zqx::ReadStopRecord(content, i, &record);
+        if (record.ValidDate != 0 && record.ValidDate < trader.GetTradeDate()) continue;
+        if (!zqx::IsLiveStopEntry(record)) continue;
+        CZqxStopEntry* entry = static_cast<CZqxStopEntry*>(trader.Alloc());
+        if (entry == nullptr) {
+            result = 1;
+            continue;
+        }
+        // Every byte of the record, the carried ones between the fields included.
+        zqx::ReadStopRecord(content, i, entry);
+        entry->Next = nullptr;
+        *tail = entry;
+        tail = &entry->Next;
+    }
+    return result;
+}
+
+}  // namespace
+
+int CRavuZaduve::LoadStopOrder() {
+    CAutoLock lock(&queryLock);
+    const std::string folder =
+        zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    RemoveOrphanFiles(*this, folder);
+
+    int result = 0;
+    for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
+        if (p->StopSettings != nullptr && ReleaseStopReference(p->StopSettings))
+            Free(p->StopSettings);
+        p->StopSettings = nullptr;
+        CZqxPositionEx* earlier = positions;
+        while (earlier != p && !SameStopKey(*earlier, *p))
+            earlier = earlier->Next;
+        if (earlier != p) {
+            p->StopSettings = earlier->StopSettings;
+            AddStopReference(p->StopSettings);
+            continue;
+        }
+        if (ReadSettings(*this, p, folder) != 0) result = 1;
+    }
+
+    for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
+        if (p->StopSettings != nullptr) OrderEntries(p->StopSettings, p->Direction);
+        CheckStopOrderVolume(p);
+        SaveStopOrder(p, 0);
+    }
+    LogStops();
+    return result;
+}
+
+int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) {
+    CAutoLock lock(&queryLock);
+    const std::string folder =
+        zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    int result = 0;
+    for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
+        if (position != nullptr && p != position) continue;
+        std::string name;
+        // A name that would leave the stop folder is never written.
+        if (!zqx::StopFileName(*p, &name)) {
+            result = 1;
+        } else {
+            const std::string content =
+                zqx::BuildStopFile(p->StopSettings ? p->StopSettings->FirstEntry : nullptr);
+            // Written beside the old file and renamed over it, so a failure keeps the old one.
+            if (ZqxReplaceFile((folder + "/" + name).c_str(), content.data(), content.size()) != 1)
+                result = 1;
+        }
+        if (position != nullptr) break;
+    }
+    if (logAfter != 0) LogStops();
+    return result;
+}
+
+int CRavuZaduve::CheckStopOrderVolume(CZqxPositionEx* position) {
+    CAutoLock lock(&queryLock);
+    if (position == nullptr || position->StopSettings == nullptr ||
+        position->StopSettings->FirstEntry == nullptr)
+        return 0;
+    CZqxStopSettings* settings = position->StopSettings;
+    int64_t held = 0;
+    for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
+        if (SameStopKey(*p, *position)) held += p->Volume;
+
+    bool changed = false;
+    const int64_t loss = SumVolume(settings, HasLoss);
+    if (loss > held) changed = TakeExcess(*this, settings, loss - held, HasLoss);
+    const int64_t profit = SumVolume(settings, HasProfit);
+    if (profit > held)
+        changed = TakeExcess(*this, settings, profit - held, HasProfitOnly) || changed;
+    return changed ? 1 : 0;
+}
+
+unsigned CRavuZaduve::GetStopList(const char*, const char*, char, CZqxStop*, unsigned) {
+    CAutoLock lock(&queryLock);
+    return 0;
+}
+
+unsigned CRavuZaduve::GetConditionOrderList(CZqxConditionOrder*, unsigned) {
+    CAutoLock lock(&queryLock);
+    return 0;
+}
