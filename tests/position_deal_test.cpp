@@ -563,13 +563,15 @@ TEST(DealStopEntry, ComposedFromSettingsOrDistances) {
 
 // The today record of an SHFE contract shares its yesterday record's settings; the new entry
 // joins them.
-TEST_F(Deal, NewRecordSharesStopSettingsAndGetsTheEntry) {
-    StopSection("4=3900,5,4100\r\n");
-    options.StopValidDate = 20240112;
-    CZqxContract cu = Contract("SHFE", "cu2405", 10, 4000);
-    CZqxPositionEx old = Position(cu, '0', 1, 3, 3900, 4000);
-    trader->AddPosition(&old);
-    {
+class DealStops : public Deal {
+protected:
+    // An SHFE yesterday record of 3 long lots whose settings hold one entry: 3 lots at 3800.
+    CZqxContract SetUpYesterday() {
+        StopSection("4=3900,5,4100\r\n");
+        options.StopValidDate = 20240112;
+        CZqxContract cu = Contract("SHFE", "cu2405", 10, 4000);
+        CZqxPositionEx old = Position(cu, '0', 1, 3, 3900, 4000);
+        trader->AddPosition(&old);
         CAutoLock lock(trader->GetQueryLock());
         CZqxStopSettings* s = static_cast<CZqxStopSettings*>(trader->Alloc());
         CZqxStopEntry* first = static_cast<CZqxStopEntry*>(trader->Alloc());
@@ -579,8 +581,24 @@ TEST_F(Deal, NewRecordSharesStopSettingsAndGetsTheEntry) {
         s->FirstEntry = first;
         s->RefCount = 1;
         trader->GetPositions()->StopSettings = s;
+        return cu;
     }
+    // "volume@stop-loss" of each entry of the first record, in list order.
+    std::vector<std::string> Entries() {
+        std::vector<std::string> out;
+        CAutoLock lock(trader->GetQueryLock());
+        for (const CZqxStopEntry* e = trader->GetPositions()->StopSettings->FirstEntry; e;
+             e = e->Next)
+            out.push_back(std::to_string(e->Volume) + "@" + std::to_string(int(e->StopLossPrice)));
+        return out;
+    }
+};
+
+TEST_F(DealStops, NewRecordSharesStopSettingsAndGetsTheEntry) {
+    CZqxContract cu = SetUpYesterday();
     Fill(cu, Trade(cu, '0', '0', 2, 4000, "1", 4));
+    // A long position's entries are kept highest stop-loss first.
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"2@3900", "3@3800"}));
     CAutoLock lock(trader->GetQueryLock());
     CZqxPositionEx* yesterday = trader->GetPositions();
     ASSERT_NE(yesterday->Next, nullptr);
@@ -588,7 +606,7 @@ TEST_F(Deal, NewRecordSharesStopSettingsAndGetsTheEntry) {
     EXPECT_EQ(today->PositionDate, 2);
     ASSERT_EQ(today->StopSettings, yesterday->StopSettings);
     EXPECT_EQ(today->StopSettings->RefCount, 2);
-    const CZqxStopEntry* second = today->StopSettings->FirstEntry->Next;
+    const CZqxStopEntry* second = today->StopSettings->FirstEntry;
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Volume, 2);
     EXPECT_DOUBLE_EQ(second->StopLossPrice, 3900);
@@ -602,6 +620,16 @@ TEST_F(Deal, NewRecordSharesStopSettingsAndGetsTheEntry) {
     EXPECT_EQ(std::filesystem::file_size(root + "/hsf_10086/stop/SHFE_cu240501.sto", ec),
               8u + 2 * 56);
     EXPECT_EQ(trader->EventsStartingWith("Log|3006|cu2405|0|1|").size(), 2u);
+}
+
+// Entries may cover more lots than are held after a close; the next attached entry orders the
+// list before the trimming, so the highest stop-loss gives up the excess first.
+TEST_F(DealStops, AttachedEntryIsOrderedBeforeTheTrimming) {
+    CZqxContract cu = SetUpYesterday();
+    Fill(cu, Trade(cu, '1', '1', 2, 4000, "c1"));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"3@3800"}));
+    Fill(cu, Trade(cu, '0', '0', 2, 4000, "o2", 4));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"3@3800"}));
 }
 
 TEST_F(Deal, NewRecordWithoutSettingsGetsItsOwnObject) {

@@ -5,6 +5,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
+#include "orders/stop_file.h"
 
 namespace zqx {
 
@@ -91,6 +92,8 @@ void AttachDealStopEntry(CRavuZaduve& trader, CZqxPositionEx* node, const CZqxSt
         link = &(*link)->Next;
     *link = copy;
 
+    // The trimming takes lots from the front of the list, so the list is ordered first.
+    OrderStopEntries(settings, node->Direction);
     trader.CheckStopOrderVolume(node);
     trader.SaveStopOrder(node, 1);
 }

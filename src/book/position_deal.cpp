@@ -41,7 +41,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     if (contract == nullptr || trade == nullptr) return;
     const CZqxTrade& t = *trade;
 
-    // The file is read before the lock is taken: the book waits for no disk.
+    // orders.ini is read before the lock is taken, so other threads do not wait on that read.
     zqx::CTradeStop orderStop;
     const bool orderHasStop = zqx::ReadTradeStop(
         zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID), t.StopKey,

@@ -38,4 +38,9 @@ std::string StopFolder(const char* workingPath, ZQX_PLATFORM platform, const cha
 // The two codes come from the server, so they are never trusted to be plain.
 bool StopFileName(const CZqxPosition& position, std::string* name);
 
+// Orders a position's stop entries: those with a stop-loss price first, the one nearest the
+// market first (long: the highest), then the take-profit entries nearest the market first. The
+// trimming of covered lots relies on this order.
+void OrderStopEntries(CZqxStopSettings* settings, char direction);
+
 }  // namespace zqx

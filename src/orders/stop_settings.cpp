@@ -23,47 +23,6 @@ bool SameStopKey(const CZqxPosition& a, const CZqxPosition& b) {
            zqx::CompareField(a.InstrumentID, b.InstrumentID) == 0;
 }
 
-// Entries with a stop-loss price first, the one nearest the market first (long: the highest);
-// then those without, the take-profit price nearest the market first (long: the lowest).
-int CompareEntries(const CZqxStopEntry& a, const CZqxStopEntry& b, char direction) {
-    const bool aLoss = IsSet(a.StopLossPrice);
-    const bool bLoss = IsSet(b.StopLossPrice);
-    if (aLoss != bLoss) return aLoss ? -1 : 1;
-    const bool longSide = direction == '0';
-    const bool higherFirst = aLoss ? longSide : !longSide;
-    const double x = aLoss ? a.StopLossPrice : a.TakeProfitPrice;
-    const double y = aLoss ? b.StopLossPrice : b.TakeProfitPrice;
-    if (x > y) return higherFirst ? -1 : 1;
-    if (x < y) return higherFirst ? 1 : -1;
-    return 0;
-}
-
-// Orders the list in place, stably: each entry moves towards the front past every entry that
-// compares greater than it. That is what swapping the first out-of-order adjacent pair until
-// none is left comes to, so equal entries keep their order.
-void OrderEntries(CZqxStopSettings* settings, char direction) {
-    CZqxStopEntry* sorted = nullptr;
-    CZqxStopEntry* rest = settings->FirstEntry;
-    while (rest != nullptr) {
-        CZqxStopEntry* entry = rest;
-        rest = rest->Next;
-        // Before the run of greater entries that ends the ordered part, else at its end.
-        CZqxStopEntry** runStart = nullptr;
-        CZqxStopEntry** at = &sorted;
-        for (; *at != nullptr; at = &(*at)->Next) {
-            if (CompareEntries(**at, *entry, direction) > 0) {
-                if (runStart == nullptr) runStart = at;
-            } else {
-                runStart = nullptr;
-            }
-        }
-        CZqxStopEntry** link = runStart != nullptr ? runStart : at;
-        entry->Next = *link;
-        *link = entry;
-    }
-    settings->FirstEntry = sorted;
-}
-
 // Takes up to excess lots from the entries that take, in list order; an entry left with no lots
 // is unlinked and goes back to the pool. true when an entry changed.
 template <typename Takes>
@@ -199,6 +158,51 @@ int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, const std::strin
 
 }  // namespace
 
+namespace zqx {
+
+// Entries with a stop-loss price first, the one nearest the market first (long: the highest);
+// then those without, the take-profit price nearest the market first (long: the lowest).
+static int CompareEntries(const CZqxStopEntry& a, const CZqxStopEntry& b, char direction) {
+    const bool aLoss = IsSet(a.StopLossPrice);
+    const bool bLoss = IsSet(b.StopLossPrice);
+    if (aLoss != bLoss) return aLoss ? -1 : 1;
+    const bool longSide = direction == '0';
+    const bool higherFirst = aLoss ? longSide : !longSide;
+    const double x = aLoss ? a.StopLossPrice : a.TakeProfitPrice;
+    const double y = aLoss ? b.StopLossPrice : b.TakeProfitPrice;
+    if (x > y) return higherFirst ? -1 : 1;
+    if (x < y) return higherFirst ? 1 : -1;
+    return 0;
+}
+
+// Orders the list in place, stably: each entry moves towards the front past every entry that
+// compares greater than it. That is what swapping the first out-of-order adjacent pair until
+// none is left comes to, so equal entries keep their order.
+void OrderStopEntries(CZqxStopSettings* settings, char direction) {
+    CZqxStopEntry* sorted = nullptr;
+    CZqxStopEntry* rest = settings->FirstEntry;
+    while (rest != nullptr) {
+        CZqxStopEntry* entry = rest;
+        rest = rest->Next;
+        // Before the run of greater entries that ends the ordered part, else at its end.
+        CZqxStopEntry** runStart = nullptr;
+        CZqxStopEntry** at = &sorted;
+        for (; *at != nullptr; at = &(*at)->Next) {
+            if (CompareEntries(**at, *entry, direction) > 0) {
+                if (runStart == nullptr) runStart = at;
+            } else {
+                runStart = nullptr;
+            }
+        }
+        CZqxStopEntry** link = runStart != nullptr ? runStart : at;
+        entry->Next = *link;
+        *link = entry;
+    }
+    settings->FirstEntry = sorted;
+}
+
+}  // namespace zqx
+
 int CRavuZaduve::LoadStopOrder() {
     CAutoLock lock(&queryLock);
     const std::string folder =
@@ -222,7 +226,7 @@ int CRavuZaduve::LoadStopOrder() {
     }
 
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
-        if (p->StopSettings != nullptr) OrderEntries(p->StopSettings, p->Direction);
+        if (p->StopSettings != nullptr) zqx::OrderStopEntries(p->StopSettings, p->Direction);
         CheckStopOrderVolume(p);
         SaveStopOrder(p, 0);
     }
