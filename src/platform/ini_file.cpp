@@ -200,6 +200,8 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
             continue;
         }
         if (inSection && p.kind == kKey && SameName(p.name, wantKey)) {
+            // The same line again: nothing to write (order notices repeat their times).
+            if (content.compare(line.begin, line.end - line.begin, entry) == 0) return 1;
             content.replace(line.begin, line.end - line.begin, entry);
             return ZqxReplaceFile(file, content.data(), content.size()) == 1 ? 1 : 0;
         }

@@ -1,8 +1,10 @@
 // Order sounds on a desktop without the multimedia library: one background worker hands the
 // file to a command-line player (no shell is involved, so a path is only ever a path). The
 // worker starts with the first request, so a host without sounds gets no thread.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,8 +70,19 @@ bool RunPlayer(const Player& player, const std::string& path) {
     argv.push_back(&endOfOptions[0]);
     argv.push_back(&file[0]);
     argv.push_back(nullptr);
+    // The player gets none of the host's descriptors and starts with default signal handling.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     int status = 0;
@@ -113,8 +126,19 @@ bool StartWorker(SoundState& state) {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return false;
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // The worker runs code of the object it lives in (this library, or an adapter it is linked
+    // into): that object must stay mapped even if the host unloads it, so it is pinned first.
+    Dl_info self;
+    if (dladdr(reinterpret_cast<void*>(&Worker), &self) != 0 && self.dli_fname != nullptr)
+        dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    // The worker blocks every signal (it inherits the mask), so the host's handlers never run
+    // on it.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     pthread_t thread;
     state.workerStarted = pthread_create(&thread, &attr, Worker, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
     return state.workerStarted;
 }
