@@ -449,6 +449,11 @@ protected:
     int32_t loginServerKeyLength;
     // Send and receive time-out of the login's socket; tests shorten it.
     int32_t loginTimeoutMs;
+    // Set when a failed send closed the socket (SendDes, SendRequest), so the task thread does
+    // not close that handle a second time. The task thread clears it before each task operation
+    // and keep-alive; an adapter's task operation that closes the socket itself before it
+    // returns TRT_ERROR sets it as well. Otherwise the task thread closes the socket itself.
+    int32_t sendClosedSocket = 0;
 
     // ---- State of the book computations, one block per concern (appended as they arrive).
     // -- margin and commission
@@ -458,5 +463,9 @@ protected:
     // -- order and trade notices
     // -- stop settings
     // -- pending orders
+    // OrderIDs of the pending orders handed out or deleted since the last save that reached
+    // Pending.dat (items of sizeof OrderID). A load drops them: after a failed save the old
+    // file still holds them, and bringing them back could have them sent twice.
+    TListBuffer pendingGone{0, sizeof(CZqxOrder::OrderID), 16};
     // -- opening limits
 };

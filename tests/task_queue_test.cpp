@@ -70,6 +70,7 @@ TEST(TaskQueue, TaskThreadRunsTheTradersLoop) {
     EXPECT_EQ(CRavuZaduve::TaskThread(&trader), 7u);
     EXPECT_EQ(CRavuZaduve::TaskThread(nullptr), 0u);
     CaptureAdapter base;
+    base.RequestStop();  // the base loop ends at once when asked to before it starts
     EXPECT_EQ(CRavuZaduve::TaskThread(&base), 0u);
 }
 

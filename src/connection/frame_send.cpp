@@ -20,8 +20,10 @@ int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, un
                          const unsigned char* data, unsigned len) {
     // len 0 is the keep-alive: EncodeFrame gives the empty frame 00 00 00 for it.
     if (EncodeAndSend(sock, ks, work, frame, data, len)) return 1;
-    // The caller marks the socket as gone and does not close it again.
+    // The caller marks the socket as gone and does not close it again; the flag tells the task
+    // thread so.
     ZqxCloseSocket(sock);
+    sendClosedSocket = 1;
     return 0;
 }
 
@@ -37,6 +39,7 @@ TRT CRavuZaduve::SendRequest(ZQX_SOCKET sock, char* text, int len) {
     // handling (socket already closed) stays the same.
     if (len < 0 || static_cast<uint32_t>(len) > zqx::kFrameMax) {
         ZqxCloseSocket(sock);
+        sendClosedSocket = 1;
         return TRT_ERROR;
     }
     return SendDes(sock, &desKey, scratch + zqx::kFrameMax, scratch,

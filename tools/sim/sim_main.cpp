@@ -1,7 +1,11 @@
 // zqx-sim: the test trade server as a program, on 127.0.0.1 only.
 //
 //   zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH] [--ignore-stdin]
+//           [--seed N] [--step-ms N]
 //
+// Behind it runs the trading simulator (market/, TRADING.md): every --account gets the default
+// funds and trading codes, the prices move one step every --step-ms (default 1000; 0: never)
+// along the path that --seed (default 1) fixes.
 // Prints "port N" and "key PATH" (the public key, DER) on standard output once it listens, then
 // serves until SIGINT or SIGTERM, or until standard input closes (so a parent that dies takes
 // it along); --ignore-stdin leaves only the signals.
@@ -14,6 +18,7 @@
 #include <thread>
 
 #include "ZqxPlatform.h"
+#include "sim_market.h"
 #include "sim_server.h"
 
 namespace {
@@ -28,7 +33,7 @@ extern "C" void OnSignal(int) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH]"
-                 " [--ignore-stdin]\n");
+                 " [--ignore-stdin] [--seed N] [--step-ms N]\n");
     return 2;
 }
 
@@ -38,6 +43,8 @@ int main(int argc, char** argv) {
     unsigned long port = 0;
     std::string keyFile = "zqx-sim-key.der";
     bool watchStdin = true;
+    unsigned long stepMs = 1000;
+    zqxsim::SimMarketConfig market = zqxsim::SimDefaultMarketConfig();
     zqxsim::CSimServer server;
 
     for (int i = 1; i < argc; ++i) {
@@ -54,10 +61,20 @@ int main(int argc, char** argv) {
             zqxsim::SimAccount account;
             account.password = pair.substr(eq + 1);
             server.SetAccount(pair.substr(0, eq), account);
+            market.accounts.push_back(
+                zqxsim::SimDefaultAccount(pair.substr(0, eq), account.password));
         } else if (arg == "--key-file" && hasValue) {
             keyFile = argv[++i];
         } else if (arg == "--ignore-stdin") {
             watchStdin = false;
+        } else if ((arg == "--seed" || arg == "--step-ms") && hasValue) {
+            char* end = nullptr;
+            const unsigned long long value = std::strtoull(argv[++i], &end, 10);
+            if (!end || *end != '\0') return Usage();
+            if (arg == "--seed")
+                market.seed = value;
+            else
+                stepMs = static_cast<unsigned long>(value);
         } else {
             return Usage();
         }
@@ -71,6 +88,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zqx-sim: cannot write %s\n", keyFile.c_str());
         return 1;
     }
+    zqxsim::CSimMarket engine(market);
+    // A changed trading password is the one the next login must give.
+    engine.SetPasswordListener([&server](const std::string& account, const std::string& password) {
+        zqxsim::SimAccount data;
+        data.password = password;
+        server.SetAccount(account, data);
+    });
+    server.SetRequestHandler(engine.Handler());
     const uint16_t bound = server.Start(static_cast<uint16_t>(port));
     if (bound == 0) {
         std::fprintf(stderr, "zqx-sim: cannot listen on 127.0.0.1:%lu\n", port);
@@ -89,8 +114,15 @@ int main(int argc, char** argv) {
             g_stdinClosed = true;
         }).detach();
     }
-    while (!g_signalled && !g_stdinClosed)
-        ZqxSleep(50);
+    uint32_t lastStep = ZqxGetTickCount();
+    while (!g_signalled && !g_stdinClosed) {
+        ZqxSleep(stepMs > 0 && stepMs < 50 ? static_cast<uint32_t>(stepMs) : 50);
+        if (stepMs > 0 && ZqxGetTickCount() - lastStep >= stepMs) {
+            lastStep = ZqxGetTickCount();
+            engine.Step(server.Outlet());
+        }
+    }
     server.Stop();
+    server.SetRequestHandler(nullptr);
     return 0;
 }

@@ -21,6 +21,9 @@ void AcceptLoop(CSimServer::Impl* s) {
         ZqxSetSocketTimeouts(sock, kSendTimeoutMs, 0);
         int index;
         SimFault fault;
+        // Registered with the record, so a connection that shows in the record can be sent to.
+        auto link = std::make_shared<SimLink>();
+        link->sock = sock;
         {
             std::lock_guard<std::mutex> guard(s->mutex);
             index = s->accepted++;
@@ -31,11 +34,12 @@ void AcceptLoop(CSimServer::Impl* s) {
             record.fault = fault;
             record.acceptedAt = std::chrono::steady_clock::now();
             s->connections.push_back(record);
+            s->links[index] = link;
             s->changed.notify_all();
         }
         auto done = std::make_shared<std::atomic<bool>>(false);
-        s->sessions.push_back({std::thread([s, index, sock, fault, done] {
-                                   RunSession(*s, index, sock, fault);
+        s->sessions.push_back({std::thread([s, index, link, fault, done] {
+                                   RunSession(*s, index, link, fault);
                                    *done = true;
                                }),
                                done});
@@ -185,6 +189,60 @@ bool CSimServer::WaitForClosed(int index, uint32_t ms) const {
         return i >= 0 && i < static_cast<int>(impl->connections.size()) &&
                impl->connections[static_cast<size_t>(i)].closed;
     });
+}
+
+bool CSimOutlet::Send(int connection, const std::vector<std::string>& lines) {
+    const std::shared_ptr<SimLink> link = state.FindLink(connection);
+    return link && SendMessagesOn(state, *link, {lines});
+}
+
+void CSimServer::SetRequestHandler(SimRequestHandler handler) {
+    std::lock_guard<std::mutex> guard(impl->mutex);
+    impl->handler = std::move(handler);
+}
+
+SimOutlet& CSimServer::Outlet() {
+    return impl->outlet;
+}
+
+bool CSimServer::SendMessage(int connection, const std::vector<std::string>& lines) {
+    return impl->outlet.Send(connection, lines);
+}
+
+bool CSimServer::SendMessages(int connection,
+                              const std::vector<std::vector<std::string>>& messages) {
+    const std::shared_ptr<SimLink> link = impl->FindLink(connection);
+    return link && SendMessagesOn(*impl, *link, messages);
+}
+
+bool CSimServer::SendRaw(int connection, const std::string& bytes) {
+    const std::shared_ptr<SimLink> link = impl->FindLink(connection);
+    if (!link) return false;
+    std::lock_guard<std::mutex> guard(link->sendLock);
+    return SendLocked(*impl, *link, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<uint32_t>(bytes.size()));
+}
+
+bool CSimServer::SendKeepAlive(int connection) {
+    return SendRaw(connection, std::string(3, '\0'));
+}
+
+bool CSimServer::DropConnection(int connection) {
+    const std::shared_ptr<SimLink> link = impl->FindLink(connection);
+    if (!link) return false;
+    std::lock_guard<std::mutex> guard(link->sendLock);
+    if (!link->open || link->dropped) return false;
+    // The end of stream goes out now; the session sees the flag and closes the socket.
+    link->dropped = true;
+    ZqxShutdownSend(link->sock);
+    return true;
+}
+
+int CSimServer::LatestConnection() const {
+    std::lock_guard<std::mutex> guard(impl->mutex);
+    for (auto it = impl->links.rbegin(); it != impl->links.rend(); ++it)
+        if (it->second->open && !it->second->dropped) return it->first;
+    return -1;
 }
 
 }  // namespace zqxsim

@@ -4,8 +4,10 @@
 // sends and the answer bodies.
 //
 // For tests it can be told to misbehave (SimFault), to split its frames over several sends and
-// to answer slowly; it records what every connection sent. All members are safe to call from
-// any thread while the server runs.
+// to answer slowly; it records what every connection sent. Requests after the login go to a
+// handler (SetRequestHandler), and anyone may send to a connection at any time (Outlet and
+// the Send... members): answers, notices, control codes, raw bytes. All members are safe to
+// call from any thread while the server runs.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "sim_key.h"
+#include "sim_request.h"
 
 namespace zqxsim {
 
@@ -116,6 +119,27 @@ public:
     bool WaitForConnections(int count, uint32_t ms) const;
     bool WaitForLines(size_t count, uint32_t ms) const;
     bool WaitForClosed(int index, uint32_t ms) const;
+
+    // Transport. connection is the accept index (SimConnection::index, SimRequest::connection).
+    // Each request line after an accepted login goes to handler on the connection's session
+    // thread, after it was recorded; an empty handler: requests are only recorded.
+    void SetRequestHandler(SimRequestHandler handler);
+    // Sends at any time, from any thread; its Send is SendMessage.
+    SimOutlet& Outlet();
+    // One message (each line NUL-terminated) as one frame; false when the connection is gone,
+    // unknown, or has no key yet.
+    bool SendMessage(int connection, const std::vector<std::string>& lines);
+    // Several messages, one frame each, handed to the socket in ONE send call.
+    bool SendMessages(int connection, const std::vector<std::vector<std::string>>& messages);
+    // Bytes as they are (illegal frames, frames cut short).
+    bool SendRaw(int connection, const std::string& bytes);
+    // The empty frame 00 00 00.
+    bool SendKeepAlive(int connection);
+    // The server ends the connection: the client reads end of stream at once, the session
+    // closes its socket within a few milliseconds. false when it was not open.
+    bool DropConnection(int connection);
+    // The newest connection still open, or -1.
+    int LatestConnection() const;
 
     struct Impl;
 

@@ -1,6 +1,7 @@
 // One connection from the server side: the opening block, the acknowledgement, then frames in
 // and answers out. The frames are the client's own codec run the other way round (frames are
 // the same in both directions); only the RSA private-key side is the server's.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -27,8 +28,8 @@ Bytes Text(const char* s) {
 
 class CSession {
 public:
-    CSession(CSimServer::Impl& s, int i, ZQX_SOCKET socket, SimFault f)
-        : state(s), index(i), sock(socket), fault(f) {
+    CSession(CSimServer::Impl& s, int i, std::shared_ptr<SimLink> l, SimFault f)
+        : state(s), index(i), link(std::move(l)), sock(link->sock), fault(f) {
         std::memset(&ks, 0, sizeof(ks));
     }
 
@@ -48,12 +49,16 @@ private:
     // false: the connection ends.
     bool Handle(const std::string& line);
     bool AnswerLogin(const std::vector<std::string>& fields);
+    // Hands a request of the logged-in connection to the handler, if there is one.
+    void Dispatch(const std::string& line, const std::vector<std::string>& fields);
     void Close();
 
     CSimServer::Impl& state;
     const int index;
+    const std::shared_ptr<SimLink> link;
     ZQX_SOCKET sock;
     const SimFault fault;
+    bool loggedIn = false;
     ZqxDesKey ks;
     zqx::CFrameReader reader;
     unsigned char frame[zqx::kFrameMax];
@@ -63,7 +68,7 @@ private:
 
 int CSession::ReadSome(unsigned char* buffer, uint32_t n) {
     for (;;) {
-        if (state.stop) return -1;
+        if (state.stop || link->dropped) return -1;
         const int ready = ZqxWaitReadable(sock, kPollMs);
         if (ready < 0) return -1;
         if (ready == 0) continue;
@@ -81,23 +86,8 @@ bool CSession::ReadExact(unsigned char* buffer, uint32_t n, uint32_t* have) {
 }
 
 bool CSession::SendBytes(const unsigned char* data, uint32_t n) {
-    uint32_t chunk;
-    uint32_t pauseMs;
-    {
-        std::lock_guard<std::mutex> guard(state.mutex);
-        chunk = state.splitChunk;
-        pauseMs = state.splitPauseMs;
-    }
-    uint32_t sent = 0;
-    while (sent < n) {
-        uint32_t piece = n - sent;
-        if (chunk > 0 && piece > chunk) piece = chunk;
-        const int r = ZqxSend(sock, data + sent, static_cast<int>(piece));
-        if (r <= 0) return false;
-        sent += static_cast<uint32_t>(r);
-        if (chunk > 0 && sent < n && pauseMs > 0 && state.WaitStop(pauseMs)) return false;
-    }
-    return true;
+    std::lock_guard<std::mutex> guard(link->sendLock);
+    return SendLocked(state, *link, data, n);
 }
 
 bool CSession::SendMessage(const Bytes& message) {
@@ -155,7 +145,11 @@ bool CSession::ReadOpening() {
     }
     state.Update(index, [&](SimConnection& c) { c.opening = opening; });
     // The key exactly as the client derives it from the same 15 characters.
-    return opening.decrypted && zqx::SetConnectionKey(opening.passphrase.c_str(), &ks);
+    if (!opening.decrypted || !zqx::SetConnectionKey(opening.passphrase.c_str(), &ks)) return false;
+    std::lock_guard<std::mutex> guard(link->sendLock);
+    link->ks = ks;
+    link->keyReady = true;
+    return true;
 }
 
 bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
@@ -175,7 +169,8 @@ bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
     {
         std::lock_guard<std::mutex> guard(state.mutex);
         auto found = state.accounts.find(account);
-        if (found != state.accounts.end() && found->second.password == password)
+        loggedIn = found != state.accounts.end() && found->second.password == password;
+        if (loggedIn)
             answer = AcceptedLoginAnswer(requestNo, found->second.answer);
         else
             answer = RefusedLoginAnswer(requestNo, state.refusalNo, state.refusalReason);
@@ -204,13 +199,34 @@ bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
 bool CSession::Handle(const std::string& line) {
     const std::vector<std::string> fields = SplitFields(line);
     if (fields.size() >= 4 && fields[0] == "R" && fields[3] == "6011") return AnswerLogin(fields);
-    // Other requests are recorded and not answered yet.
+    if (loggedIn) Dispatch(line, fields);
     return true;
 }
 
+void CSession::Dispatch(const std::string& line, const std::vector<std::string>& fields) {
+    SimRequestHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        handler = state.handler;
+    }
+    if (!handler) return;
+    SimRequest request;
+    request.connection = index;
+    request.line = line;
+    request.fields = fields;
+    request.requestNo = fields.size() >= 3 ? std::atoi(fields[2].c_str()) : 0;
+    request.code = fields.size() >= 4 ? std::atoi(fields[3].c_str()) : 0;
+    handler(request, state.outlet);
+}
+
 void CSession::Close() {
-    ZqxCloseSocket(sock);
-    sock = ZQX_INVALID_SOCKET;
+    {
+        std::lock_guard<std::mutex> guard(link->sendLock);
+        link->open = false;
+        ZqxCloseSocket(sock);
+        link->sock = ZQX_INVALID_SOCKET;
+        sock = ZQX_INVALID_SOCKET;
+    }
     state.Update(index, [](SimConnection& c) { c.closed = true; });
 }
 
@@ -254,10 +270,61 @@ void CSession::Run() {
 
 }  // namespace
 
-void RunSession(CSimServer::Impl& state, int index, ZQX_SOCKET sock, SimFault fault) {
+void RunSession(CSimServer::Impl& state, int index, std::shared_ptr<SimLink> link, SimFault fault) {
     // The session's buffers are large; keep them off the thread's stack.
-    std::unique_ptr<CSession> session(new CSession(state, index, sock, fault));
+    std::unique_ptr<CSession> session(new CSession(state, index, link, fault));
     session->Run();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.links.erase(index);
+}
+
+bool SendLocked(CSimServer::Impl& state, SimLink& link, const unsigned char* data, uint32_t n) {
+    if (!link.open || link.dropped) return false;
+    uint32_t chunk;
+    uint32_t pauseMs;
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        chunk = state.splitChunk;
+        pauseMs = state.splitPauseMs;
+    }
+    uint32_t sent = 0;
+    while (sent < n) {
+        uint32_t piece = n - sent;
+        if (chunk > 0 && piece > chunk) piece = chunk;
+        const int r = ZqxSend(link.sock, data + sent, static_cast<int>(piece));
+        if (r <= 0) return false;
+        sent += static_cast<uint32_t>(r);
+        if (chunk > 0 && sent < n && pauseMs > 0 && state.WaitStop(pauseMs)) return false;
+    }
+    return true;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string message;
+    for (const std::string& line : lines) {
+        message += line;
+        message += '\0';
+    }
+    return message;
+}
+
+bool SendMessagesOn(CSimServer::Impl& state, SimLink& link,
+                    const std::vector<std::vector<std::string>>& messages) {
+    std::lock_guard<std::mutex> guard(link.sendLock);
+    if (!link.keyReady) return false;
+    Bytes out;
+    unsigned char work[zqx::kFrameMax];
+    unsigned char frame[zqx::kFrameMax];
+    for (const std::vector<std::string>& lines : messages) {
+        const std::string message = JoinLines(lines);
+        const uint32_t size = zqx::EncodeFrame(
+            &link.ks, work, frame, reinterpret_cast<const unsigned char*>(message.data()),
+            static_cast<uint32_t>(message.size()));
+        // An empty message is the empty frame; a message that fits no frame is refused.
+        if (size == 0) return false;
+        out.insert(out.end(), frame, frame + size);
+    }
+    return SendLocked(state, link, out.data(), static_cast<uint32_t>(out.size()));
 }
 
 }  // namespace zqxsim

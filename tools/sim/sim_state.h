@@ -10,12 +10,39 @@
 #include <thread>
 
 #include "ZqxPlatform.h"
+#include "ZqxTypes.h"
 #include "sim_server.h"
 
 namespace zqxsim {
 
+// The sending side of one connection. Every send, the session's own and those of other threads
+// through the outlet, happens under sendLock, so frames never interleave; the session closes
+// the socket under it too, so no send reaches a reused handle.
+struct SimLink {
+    std::mutex sendLock;
+    ZQX_SOCKET sock = ZQX_INVALID_SOCKET;
+    // The connection key; written once under sendLock before keyReady is set.
+    ZqxDesKey ks = {};
+    bool keyReady = false;
+    std::atomic<bool> open{true};      // the session still holds the socket
+    std::atomic<bool> dropped{false};  // DropConnection: the session ends at its next look
+};
+
+// Sends through the connections of the server it belongs to.
+class CSimOutlet : public SimOutlet {
+public:
+    explicit CSimOutlet(CSimServer::Impl& s) : state(s) {}
+    bool Send(int connection, const std::vector<std::string>& lines) override;
+
+private:
+    CSimServer::Impl& state;
+};
+
 struct CSimServer::Impl {
+    Impl() : outlet(*this) {}
+
     std::shared_ptr<CSimKey> key;
+    CSimOutlet outlet;
 
     mutable std::mutex mutex;
     // Signalled on every change of the record and on stop.
@@ -30,6 +57,10 @@ struct CSimServer::Impl {
     uint32_t slowAnswerMs = 2000;
     uint32_t splitChunk = 0;
     uint32_t splitPauseMs = 0;
+    SimRequestHandler handler;
+
+    // Sessions running, by accept index.
+    std::map<int, std::shared_ptr<SimLink>> links;
 
     // The record. connections[i] is the connection of accept index recordBase + i; ClearRecord
     // moves the base so sessions still running update nothing.
@@ -68,6 +99,11 @@ struct CSimServer::Impl {
         }
         changed.notify_all();
     }
+    std::shared_ptr<SimLink> FindLink(int index) const {
+        std::lock_guard<std::mutex> guard(mutex);
+        auto found = links.find(index);
+        return found == links.end() ? nullptr : found->second;
+    }
     // Waits up to ms; true when the server is stopping.
     bool WaitStop(uint32_t ms) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -75,7 +111,18 @@ struct CSimServer::Impl {
     }
 };
 
-// Serves one accepted connection until it ends or the server stops; closes sock.
-void RunSession(CSimServer::Impl& state, int index, ZQX_SOCKET sock, SimFault fault);
+// Serves one accepted connection until it ends or the server stops; closes the link's socket
+// and takes the link out of state.links.
+void RunSession(CSimServer::Impl& state, int index, std::shared_ptr<SimLink> link, SimFault fault);
+
+// Sends n bytes on the link as the server's sends go (in pieces when SetSplitSends asks);
+// false when the link is closed, dropped or the send fails. The caller holds link.sendLock.
+bool SendLocked(CSimServer::Impl& state, SimLink& link, const unsigned char* data, uint32_t n);
+// Each message framed with the link's key, all of them sent with one call; false when the key
+// is not known yet, a message does not fit a frame, or the send fails.
+bool SendMessagesOn(CSimServer::Impl& state, SimLink& link,
+                    const std::vector<std::vector<std::string>>& messages);
+// The lines of a message, each NUL-terminated.
+std::string JoinLines(const std::vector<std::string>& lines);
 
 }  // namespace zqxsim

@@ -1,0 +1,271 @@
+// What a user feels of the task thread: task-to-wire latency (AddTask on a host thread until
+// the request's bytes are decoded at the test trade server) and answer-to-callback latency
+// (the server's send until the adapter's answer operation runs). The baseline is the bare
+// transport: the same server's send until a blocked reader's recv returns on loopback.
+// Each reports p50 and p99 in microseconds; compare them as ratios to the baseline.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CRavuZaduve.h"
+#include "platform/zqx_socket.h"
+#include "sim_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kAccount[] = "10086";
+constexpr char kPassword[] = "bench-pw";
+
+// Signals one event with the time it happened.
+class CArrival {
+public:
+    void Mark() {
+        const Clock::time_point now = Clock::now();
+        std::lock_guard<std::mutex> guard(mutex);
+        at = now;
+        ++count;
+        changed.notify_all();
+    }
+    // Waits for the event after `seen` marks; its time, or nothing after 2 s.
+    bool Wait(uint64_t seen, Clock::time_point* when) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(2), [&] { return count > seen; }))
+            return false;
+        *when = at;
+        return true;
+    }
+    uint64_t Count() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return count;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    Clock::time_point at;
+    uint64_t count = 0;
+};
+
+// An adapter that does nothing but note its answers and connection state.
+class BenchTrader : public CRavuZaduve {
+public:
+    BenchTrader() : CRavuZaduve(ZQX_PLATFORM_HSF, kAccount, 0, nullptr, nullptr) {
+        loginTimeoutMs = 2000;
+    }
+    void QueryAccountResult(TaskInfo*, const char*) override { answers.Mark(); }
+    void OnConnectionStatus(int, int status) override { connected = status == 1; }
+
+    CArrival answers;
+    std::atomic<bool> connected{false};
+
+    void OnReservedA(void*) override {}
+    void OnReservedB(void*) override {}
+    void OnLoginResult(CZqxError*, CZqxLoginInfo*, int) override {}
+    void OnExchangeTime(CZqxExchangeTime*) override {}
+    void OnQueryNoticeResult(CZqxError*, void*, int) override {}
+    void OnQuerySettleResult(CZqxError*, void*, int) override {}
+    void OnConfirmSettleResult(CZqxError*, int) override {}
+    void OnReservedC(void*) override {}
+    void OnQueryContractsResult(CZqxError*, void*, int, int) override {}
+    void OnQueryTradeNumberResult(CZqxError*, int) override {}
+    void OnQueryTradeParamResult(CZqxError*, void*, int) override {}
+    void OnQueryMarginRateResult(CZqxError*, void*, int) override {}
+    void OnQueryCommissionRateResult(CZqxError*, void*, int) override {}
+    void OnQueryMaxVolumeResult(CZqxError*, void*, int) override {}
+    void OnInsertOrderResult(CZqxError*, void*, int) override {}
+    void OnCancelOrderResult(CZqxError*, void*, int) override {}
+    void OnQueryAccountResult(CZqxError*, void*, int) override {}
+    void OnQueryPositionResult(CZqxError*, void*, int, int) override {}
+    void OnQueryPositionDetailResult(CZqxError*, void*, int, int) override {}
+    void OnQueryTradeResult(CZqxError*, void*, int, int) override {}
+    void OnQueryTradeByDateResult(CZqxError*, void*, int, int) override {}
+    void OnQueryOrderResult(CZqxError*, void*, int, int) override {}
+    void OnChangePasswordResult(CZqxError*, int) override {}
+    void OnQueryBankResult(CZqxError*, void*, int, int) override {}
+    void OnReservedD(void*) override {}
+    void OnQueryBankBalanceResult(CZqxError*, void*, int) override {}
+    void OnQueryBankTransferResult(CZqxError*, void*, int, int) override {}
+    void OnBankTransferResult(CZqxError*, void*, int) override {}
+    void OnQueryCFMMCResult(CZqxError*, void*, int) override {}
+    void OnOrderStatus(CZqxOrder*) override {}
+    void OnReservedE(void*) override {}
+    void OnReservedF(void*) override {}
+    void OnReservedG(void*) override {}
+    void OnServerNotice(void*) override {}
+    void OnOutOfMemory() override {}
+    void OnErrorMessage(CZqxError*) override {}
+    void OnOrdersChanged() override {}
+    void OnTradesChanged() override {}
+    void OnAccountChanged() override {}
+    void OnReservedH(void*) override {}
+    void GetQuote(const char*, const char*, CZqxQuote*) override {}
+};
+
+// The server, a logged-in trader on its own task thread, and the server's request arrivals.
+struct Setup {
+    zqxsim::CSimServer sim;
+    BenchTrader trader;
+    std::thread loop;
+    CArrival requests;
+    int connection = -1;
+    bool ok = false;
+
+    Setup() {
+        if (sim.Start() == 0) return;
+        zqxsim::SimAccount account;
+        account.password = kPassword;
+        sim.SetAccount(kAccount, account);
+        // Requests are answered so that the pending list stays empty.
+        sim.SetRequestHandler([this](const zqxsim::SimRequest& r, zqxsim::SimOutlet& out) {
+            requests.Mark();
+            out.Send(r.connection, {"A|6012|" + std::to_string(r.requestNo) + "|0|"});
+        });
+        const std::vector<unsigned char> der = sim.PublicKeyDer();
+        trader.SetLoginServerKey(der.data(), static_cast<int>(der.size()));
+        trader.SetBroker("8888");
+        trader.AddTradeServer(("127.0.0.1:" + std::to_string(sim.Port())).c_str());
+        loop = std::thread([this] { CRavuZaduve::TaskThread(&trader); });
+        TaskInfo login;
+        std::memset(&login, 0, sizeof(login));
+        login.taskType = ZQX_TASK_LOGIN;
+        std::strcpy(login.params[0], kPassword);
+        trader.AddTask(&login);
+        for (int i = 0; i < 300 && !trader.connected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        connection = sim.LatestConnection();
+        ok = trader.connected && connection >= 0;
+    }
+    ~Setup() {
+        trader.RequestStop();
+        if (loop.joinable()) loop.join();
+        trader.Close();
+        sim.Stop();
+    }
+};
+
+Setup& Shared() {
+    static Setup setup;
+    return setup;
+}
+
+void Percentiles(benchmark::State& state, std::vector<double>& us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+double Micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+void BM_TaskToWire(benchmark::State& state) {
+    Setup& s = Shared();
+    if (!s.ok) return state.SkipWithError("no logged-in trader");
+    std::vector<double> us;
+    TaskInfo task;
+    std::memset(&task, 0, sizeof(task));
+    task.taskType = ZQX_TASK_QUERY_ACCOUNT;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pause(0, 10000);
+    for (auto _ : state) {
+        const uint64_t seen = s.requests.Count();
+        const uint64_t answered = s.trader.answers.Count();
+        const Clock::time_point start = Clock::now();
+        s.trader.AddTask(&task);
+        Clock::time_point arrived;
+        if (!s.requests.Wait(seen, &arrived)) return state.SkipWithError("request lost");
+        const double took = Micros(arrived - start);
+        state.SetIterationTime(took / 1e6);
+        us.push_back(took);
+        // Let the answer pass, then queue the next task at a random moment of the loop's
+        // 10 ms wait, as a host does; right after the answer it would always meet a fresh wait.
+        Clock::time_point ignored;
+        s.trader.answers.Wait(answered, &ignored);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+    }
+    Percentiles(state, us);
+}
+BENCHMARK(BM_TaskToWire)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_AnswerToCallback(benchmark::State& state) {
+    Setup& s = Shared();
+    if (!s.ok) return state.SkipWithError("no logged-in trader");
+    std::vector<double> us;
+    for (auto _ : state) {
+        const uint64_t seen = s.trader.answers.Count();
+        const Clock::time_point start = Clock::now();
+        if (!s.sim.SendMessage(s.connection, {"A|6012|0|0|"}))
+            return state.SkipWithError("send failed");
+        Clock::time_point called;
+        if (!s.trader.answers.Wait(seen, &called)) return state.SkipWithError("answer lost");
+        const double took = Micros(called - start);
+        state.SetIterationTime(took / 1e6);
+        us.push_back(took);
+    }
+    Percentiles(state, us);
+}
+BENCHMARK(BM_AnswerToCallback)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+// The floor: the server's raw send of a frame-sized piece to a reader blocked in recv.
+void BM_TransportBaseline(benchmark::State& state) {
+    Setup& s = Shared();
+    if (!s.ok) return state.SkipWithError("no server");
+    const ZQX_SOCKET client = ZqxTcpSocket();
+    if (ZqxConnectIPv4(client, ZqxInetAddr("127.0.0.1"), s.sim.Port()) != 0 ||
+        !s.sim.WaitForConnections(s.connection + 2, 2000))
+        return state.SkipWithError("no raw connection");
+    ZqxSetNoDelay(client, 1);
+    // The reader looks at the done flag between receives.
+    ZqxSetSocketTimeouts(client, 0, 100);
+    const int raw = s.sim.LatestConnection();
+    const std::string piece(35, 'x');  // about the frame of a short answer
+    CArrival got;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        char buffer[256];
+        size_t have = 0;
+        while (!done) {
+            const int n = ZqxRecv(client, buffer, sizeof(buffer));
+            if (n == 0) break;
+            if (n < 0) continue;
+            have += static_cast<size_t>(n);
+            for (; have >= piece.size(); have -= piece.size())
+                got.Mark();
+        }
+    });
+    std::vector<double> us;
+    for (auto _ : state) {
+        const uint64_t seen = got.Count();
+        const Clock::time_point start = Clock::now();
+        s.sim.SendRaw(raw, piece);
+        Clock::time_point arrived;
+        if (!got.Wait(seen, &arrived)) {
+            state.SkipWithError("raw piece lost");
+            break;
+        }
+        const double took = Micros(arrived - start);
+        state.SetIterationTime(took / 1e6);
+        us.push_back(took);
+    }
+    done = true;
+    s.sim.DropConnection(raw);
+    reader.join();
+    ZqxCloseSocket(client);
+    Percentiles(state, us);
+}
+BENCHMARK(BM_TransportBaseline)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,571 @@
+// The task thread's loop end to end: a trader's own thread against the test trade server on
+// loopback. The clock is frozen and moved by the tests, so the 10 s and 45 s timers pass at
+// once; the short real waits only give the loop a few passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CRavuZaduve.h"
+#include "foundation/zqx_texts.h"
+#include "platform/zqx_socket.h"
+#include "platform/zqx_testhooks.h"
+#include "sim_script.h"
+#include "sim_server.h"
+#include "support/capture_adapter.h"
+#include "trader/common_request.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+using zqxsim::CSimServer;
+using zqxsim::SimScript;
+
+constexpr char kAccount[] = "10086";
+constexpr char kPassword[] = "Pw-loop-7";
+constexpr uint32_t kWaitMs = 3000;  // bound of every wait for something that must happen
+
+void Idle(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Stands in for the request builders: the query tasks send a request line of their own, and
+// the answer operations, notices and adapter requests are recorded.
+class LoopTrader : public CaptureAdapter {
+public:
+    LoopTrader() : CaptureAdapter(nullptr, 0, kAccount) { loginTimeoutMs = 2000; }
+
+    // "R|<mac>|<no>|<code>|||<account>|<password>|", sent as the base builders do.
+    TRT Send(ZQX_SOCKET sock, TaskInfo* task, int code) {
+        task->requestNo = GetRequestNo();
+        char line[256];
+        const int n = std::snprintf(line, sizeof(line), "R|%s|%d|%d|||%s|%s|", macAddr,
+                                    task->requestNo, code, accountInfo.AccountID, password);
+        return SendRequest(sock, line, n);
+    }
+    // What the query-account task does instead of sending, when set (runs on the loop thread).
+    std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
+
+    TRT TaskQueryAccount(ZQX_SOCKET sock, TaskInfo* task) override {
+        return accountHook ? accountHook(sock, task) : Send(sock, task, 6012);
+    }
+    TRT TaskQueryTrade(ZQX_SOCKET sock, TaskInfo* task) override { return Send(sock, task, 6013); }
+    TRT TaskQueryPosition(ZQX_SOCKET sock, TaskInfo* task) override {
+        return Send(sock, task, 6014);
+    }
+
+    void QueryAccountResult(TaskInfo* task, const char* line) override {
+        Answer("QueryAccountResult", task, line);
+    }
+    void QueryTradeResult(TaskInfo* task, const char* line) override {
+        Answer("QueryTradeResult", task, line);
+    }
+    void QueryPositionResult(TaskInfo* task, const char* line) override {
+        Answer("QueryPositionResult", task, line);
+    }
+    void ProcessNotify(const char* line) override { Record(std::string("Notify|") + line); }
+
+    TRT TaskNormalRequest(ZQX_SOCKET, TaskInfo* task, int code) override {
+        Record("Normal|" + std::to_string(code) + "|" + std::to_string(task->taskType) + "|" +
+               task->extra);
+        return TRT_DONE;
+    }
+    TRT TaskNormalRequest(ZQX_SOCKET, TaskInfo*, TListBuffer& rows, int code) override {
+        const char* which = &rows == &commonData6103   ? "6103 rows"
+                            : &rows == &commonData6106 ? "6106 rows"
+                                                       : "other rows";
+        Record("Rows|" + std::to_string(code) + "|" + which);
+        return TRT_DONE;
+    }
+    TRT TaskNormalRequest(ZQX_SOCKET, TaskInfo*, CKWData& records, int code) override {
+        int which = -1;
+        for (int i = 0; i < 10; ++i)
+            if (&records == &marginData[i]) which = i;
+        Record("Records|" + std::to_string(code) + "|set " + std::to_string(which));
+        return TRT_DONE;
+    }
+
+    void Answer(const char* name, const TaskInfo* task, const char* line) {
+        Record(std::string(name) + "|" + std::to_string(task->requestNo) + "|" +
+               std::to_string(task->requestID) + "|" + line);
+    }
+};
+
+TaskInfo Task(int32_t type, int32_t requestID = 0) {
+    TaskInfo t;
+    std::memset(&t, 0, sizeof(t));
+    t.taskType = static_cast<ZQX_TASKTYPE>(type);
+    t.requestID = requestID;
+    return t;
+}
+
+TaskInfo LoginTask(const char* password, int32_t requestID = 1) {
+    TaskInfo t = Task(ZQX_TASK_LOGIN, requestID);
+    std::strcpy(t.params[0], password);
+    return t;
+}
+
+std::string Gbk(const char* prefix, const char* text) {
+    return std::string(prefix) + text;
+}
+
+class TaskLoopThreaded : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZqxTestFreezeTicks(1000000);
+        ASSERT_NE(sim.Start(), 0);
+        zqxsim::SimAccount account;
+        account.password = kPassword;
+        sim.SetAccount(kAccount, account);
+        sim.SetRequestHandler(script.Handler());
+        const std::vector<unsigned char> der = sim.PublicKeyDer();
+        ASSERT_EQ(trader.SetLoginServerKey(der.data(), static_cast<int>(der.size())), 1);
+        trader.SetBroker("8888");
+        trader.AddTradeServer(("tcp://127.0.0.1:" + std::to_string(sim.Port())).c_str());
+    }
+    void TearDown() override {
+        StopLoop();
+        trader.Close();
+        sim.Stop();
+        ZqxTestResetTicks();
+    }
+
+    void StartLoop() {
+        loop = std::thread([this] { CRavuZaduve::TaskThread(&trader); });
+    }
+    void StopLoop() {
+        trader.RequestStop();
+        if (loop.joinable()) loop.join();
+    }
+    void Queue(TaskInfo task) { trader.AddTask(&task); }
+
+    // Waits until event has been recorded count times.
+    bool WaitFor(const std::string& event, size_t count = 1) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            const Events e = trader.Events();
+            if (static_cast<size_t>(std::count(e.begin(), e.end(), event)) >= count) return true;
+            Idle(1);
+        }
+        return false;
+    }
+    size_t Count(const std::string& event) const {
+        const Events e = trader.Events();
+        return static_cast<size_t>(std::count(e.begin(), e.end(), event));
+    }
+    // Starts the loop if needed, logs in and returns the server's connection.
+    int LogIn() {
+        if (!loop.joinable()) StartLoop();
+        const size_t before = Count("OnConnectionStatus|0|1");
+        Queue(LoginTask(kPassword));
+        EXPECT_TRUE(WaitFor("OnConnectionStatus|0|1", before + 1));
+        return sim.LatestConnection();
+    }
+    int EmptyFrames(int connection) const {
+        for (const zqxsim::SimConnection& c : sim.Connections())
+            if (c.index == connection) return c.emptyFrames;
+        return -1;
+    }
+    bool WaitForEmptyFrames(int connection, int count) {
+        for (uint32_t waited = 0; waited < kWaitMs; waited += 2, Idle(2))
+            if (EmptyFrames(connection) >= count) return true;
+        return false;
+    }
+    Events Tail(size_t n) const {
+        const Events e = trader.Events();
+        return Events(e.end() - static_cast<std::ptrdiff_t>(std::min(n, e.size())), e.end());
+    }
+
+    CSimServer sim;
+    SimScript script;
+    LoopTrader trader;
+    std::thread loop;
+};
+
+TEST_F(TaskLoopThreaded, RequestAnsweredInPartsReachesItsOperationUntilTheFinalLine) {
+    script.On(6013, {{"P|6013|{no}|first|"}, {"P|6013|{no}|second|"}, {"A|6013|{no}|last|"}});
+    const int connection = LogIn();
+    Queue(Task(ZQX_TASK_QUERY_TRADE, 77));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));
+    const zqxsim::SimRequest request = script.Requests()[0];
+    const std::string no = std::to_string(request.requestNo);
+    EXPECT_EQ(request.line, std::string("R|") + trader.GetMacAddr() + "|" + no + "|6013|||" +
+                                kAccount + "|" + kPassword + "|");
+    EXPECT_EQ(request.code, 6013);
+
+    ASSERT_TRUE(WaitFor("QueryTradeResult|" + no + "|77|A|6013|" + no + "|last|"));
+    // The task left the pending list with its final line: a late line finds nothing.
+    ASSERT_TRUE(sim.SendMessage(connection, {"A|6013|" + no + "|late|"}));
+    ASSERT_TRUE(WaitFor("QueryTradeResult|0|0|A|6013|" + no + "|late|"));
+    EXPECT_EQ(trader.EventsStartingWith("Query"),
+              (Events{"QueryTradeResult|" + no + "|77|P|6013|" + no + "|first|",
+                      "QueryTradeResult|" + no + "|77|P|6013|" + no + "|second|",
+                      "QueryTradeResult|" + no + "|77|A|6013|" + no + "|last|",
+                      "QueryTradeResult|0|0|A|6013|" + no + "|late|"}));
+}
+
+TEST_F(TaskLoopThreaded, ServerControlCodesReachTheLoop) {
+    const int connection = LogIn();
+    ASSERT_TRUE(sim.SendMessage(connection, {"A|56001|0|"}));
+    EXPECT_TRUE(WaitFor("OnServerNotice|NULL"));
+}
+
+TEST_F(TaskLoopThreaded, FramesAreTakenWholeHoweverTheyArrive) {
+    const int connection = LogIn();
+    // Two frames in one send, the second a notice of three lines.
+    ASSERT_TRUE(sim.SendMessages(connection, {{"N|one|"}, {"I|two|", "N|three|", "N|four|"}}));
+    // The empty frame, a kind this side ignores, and a notice whose empty line ends it.
+    ASSERT_TRUE(sim.SendKeepAlive(connection));
+    ASSERT_TRUE(sim.SendMessage(connection, {"X|ignored|"}));
+    ASSERT_TRUE(sim.SendMessage(connection, {"N|five|", "", "N|after the end|"}));
+    // One frame over several receives.
+    sim.SetSplitSends(4, 15);
+    ASSERT_TRUE(sim.SendMessage(connection, {"N|six, sent four bytes at a time|"}));
+    ASSERT_TRUE(WaitFor("Notify|N|six, sent four bytes at a time|"));
+    EXPECT_EQ(trader.EventsStartingWith("Notify"),
+              (Events{"Notify|N|one|", "Notify|I|two|", "Notify|N|three|", "Notify|N|four|",
+                      "Notify|N|five|", "Notify|N|six, sent four bytes at a time|"}));
+    EXPECT_EQ(Count("OnConnectionStatus|0|-1"), 0u);
+}
+
+// Sends of several threads to one connection go out frame by frame, never mixed.
+TEST_F(TaskLoopThreaded, ConcurrentServerSendsArriveAsWholeFrames) {
+    const int connection = LogIn();
+    // In pieces, so that sends without the lock would mix.
+    sim.SetSplitSends(64, 0);
+    constexpr int kEach = 300;
+    // Text that does not compress much, so each frame is several pieces.
+    std::string noise;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 600; ++i)
+        noise += static_cast<char>('a' + rng() % 26);
+    std::atomic<int> ready{0};
+    auto sender = [&](const std::string& name) {
+        ++ready;
+        while (ready < 2) {
+        }
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(sim.Outlet().Send(connection,
+                                          {"N|" + name + "|" + std::to_string(i) + "|" + noise}));
+    };
+    std::thread a(sender, "a");
+    std::thread b(sender, "b");
+    a.join();
+    b.join();
+    const std::string tail = "|" + noise;
+    ASSERT_TRUE(WaitFor("Notify|N|a|" + std::to_string(kEach - 1) + tail));
+    ASSERT_TRUE(WaitFor("Notify|N|b|" + std::to_string(kEach - 1) + tail));
+    Events fromA, fromB;
+    for (const std::string& e : trader.EventsStartingWith("Notify"))
+        (e.compare(0, 11, "Notify|N|a|") == 0 ? fromA : fromB).push_back(e);
+    ASSERT_EQ(fromA.size(), static_cast<size_t>(kEach));
+    ASSERT_EQ(fromB.size(), static_cast<size_t>(kEach));
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(fromA[i], "Notify|N|a|" + std::to_string(i) + tail);
+        EXPECT_EQ(fromB[i], "Notify|N|b|" + std::to_string(i) + tail);
+    }
+    EXPECT_EQ(Count("OnConnectionStatus|0|-1"), 0u);
+}
+
+TEST_F(TaskLoopThreaded, LogsInAgainTenSecondsAfterALossAndEveryTenSecondsAfter) {
+    int connection = LogIn();
+    // A request left unanswered when the connection goes.
+    Queue(Task(ZQX_TASK_QUERY_POSITION, 5));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));
+    const std::string oldNo = std::to_string(script.Requests()[0].requestNo);
+
+    ASSERT_TRUE(sim.DropConnection(connection));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    ZqxTestAdvanceTicks(9999);
+    Idle(60);
+    EXPECT_EQ(sim.ConnectionCount(), 1);
+    ZqxTestAdvanceTicks(1);
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|1", 2));
+    EXPECT_EQ(sim.ConnectionCount(), 2);
+    EXPECT_EQ(trader.EventsStartingWith("OnLoginResult").size(), 1u);  // only the host's login
+    EXPECT_EQ(Count("Log|3072|0|1"), 2u);
+
+    // The attempt emptied the pending list: the old request's answer finds no task.
+    connection = sim.LatestConnection();
+    ASSERT_TRUE(sim.SendMessage(connection, {"A|6014|" + oldNo + "|late|"}));
+    EXPECT_TRUE(WaitFor("QueryPositionResult|0|0|A|6014|" + oldNo + "|late|"));
+
+    // Failing attempts: one every 10 s, none of them heard by the adapter.
+    sim.SetFault(zqxsim::SimFault::kCloseOnAccept);
+    ASSERT_TRUE(sim.DropConnection(connection));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", 2));
+    const Events callbacks = trader.EventsStartingWith("On");
+    ZqxTestAdvanceTicks(10000);
+    ASSERT_TRUE(sim.WaitForConnections(3, kWaitMs));
+    Idle(60);
+    ZqxTestAdvanceTicks(9999);
+    Idle(60);
+    EXPECT_EQ(sim.ConnectionCount(), 3);
+    ZqxTestAdvanceTicks(1);
+    EXPECT_TRUE(sim.WaitForConnections(4, kWaitMs));
+    Idle(30);
+    EXPECT_EQ(trader.EventsStartingWith("On"), callbacks);
+}
+
+TEST_F(TaskLoopThreaded, LogsInByItselfOnlyWithAPasswordFromASuccessfulLogin) {
+    StartLoop();
+    for (int i = 0; i < 3; ++i) {
+        ZqxTestAdvanceTicks(10000);
+        Idle(30);
+    }
+    EXPECT_EQ(sim.ConnectionCount(), 0);
+
+    // A second login while connected replaces the connection; the old one is closed.
+    const int first = LogIn();
+    const int second = LogIn();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(sim.WaitForClosed(first, kWaitMs));
+    EXPECT_EQ(Count("OnConnectionStatus|0|-1"), 0u);
+
+    // A refused login task clears the password and ends the connection from before.
+    Queue(LoginTask("wrong", 9));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    EXPECT_EQ(trader.EventsStartingWith("OnLoginResult").back().substr(0, 16), "OnLoginResult|8|");
+    EXPECT_TRUE(sim.WaitForClosed(second, kWaitMs));
+    const int connections = sim.ConnectionCount();
+    for (int i = 0; i < 3; ++i) {
+        ZqxTestAdvanceTicks(10000);
+        Idle(30);
+    }
+    EXPECT_EQ(sim.ConnectionCount(), connections);
+}
+
+TEST_F(TaskLoopThreaded, KeepAliveEveryFortyFiveSecondsEvenWithRequestsBetween) {
+    const int connection = LogIn();
+    ZqxTestAdvanceTicks(20000);
+    Queue(Task(ZQX_TASK_QUERY_ACCOUNT));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));
+    ZqxTestAdvanceTicks(24999);
+    Idle(60);
+    EXPECT_EQ(EmptyFrames(connection), 0);
+    ZqxTestAdvanceTicks(1);
+    EXPECT_TRUE(WaitForEmptyFrames(connection, 1));
+    ZqxTestAdvanceTicks(44999);
+    Idle(60);
+    EXPECT_EQ(EmptyFrames(connection), 1);
+    ZqxTestAdvanceTicks(1);
+    EXPECT_TRUE(WaitForEmptyFrames(connection, 2));
+}
+
+// Every way the transport fails under a task: the task hears code 14 with the situation's
+// message, then the connection is lost. Each action runs inside the task's operation, on the
+// loop thread, so the failure meets the task while it is still the current one.
+TEST_F(TaskLoopThreaded, TransportFailureIsReportedToTheCurrentTaskThenTheConnectionIsLost) {
+    struct Case {
+        const char* name;
+        std::function<TRT(CSimServer&, int, ZQX_SOCKET, LoopTrader&, TaskInfo*)> action;
+        const char* message;
+    };
+    auto arrived = [](ZQX_SOCKET sock) { EXPECT_EQ(ZqxWaitReadable(sock, kWaitMs), 1); };
+    const Case cases[] = {
+        {"request not sent",
+         [](CSimServer&, int, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             ZqxShutdownSend(sock);
+             return t.Send(sock, task, 6012);
+         },
+         kZqxTextSendFailed},
+        {"operation fails with the socket open",
+         [](CSimServer&, int, ZQX_SOCKET, LoopTrader&, TaskInfo*) { return TRT_ERROR; },
+         kZqxTextSendFailed},
+        {"keep-alive not sent",
+         [](CSimServer&, int, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             ZqxShutdownSend(sock);
+             ZqxTestAdvanceTicks(45000);
+             return TRT_DONE;
+         },
+         kZqxTextSendFailed},
+        {"peer closed",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             s.DropConnection(c);
+             arrived(sock);
+             return TRT_DONE;
+         },
+         kZqxTextRecvFailed},
+        {"length 4097",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             s.SendRaw(c, std::string("\x01\x10\x00", 3));
+             arrived(sock);
+             return TRT_DONE;
+         },
+         kZqxTextIllegalPacket},
+        {"length 4089, a frame larger than the receive buffer",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             s.SendRaw(c, std::string("\xf9\x0f\x00", 3) + std::string(64, 'x'));
+             arrived(sock);
+             return TRT_DONE;
+         },
+         kZqxTextIllegalPacket},
+        {"body does not inflate",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             s.SendRaw(c, std::string("\x08\x00\x01", 3) + "garbage!");
+             arrived(sock);
+             return TRT_DONE;
+         },
+         kZqxTextBadData},
+        {"error message",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             s.SendMessage(c, {"E|refused|"});
+             arrived(sock);
+             return TRT_DONE;
+         },
+         kZqxTextBadData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int connection = LogIn();
+        trader.accountHook = [&](ZQX_SOCKET sock, TaskInfo* task) {
+            return c.action(sim, connection, sock, trader, task);
+        };
+        const size_t losses = Count("OnConnectionStatus|0|-1");
+        Queue(Task(ZQX_TASK_QUERY_ACCOUNT, 31));
+        ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", losses + 1));
+        EXPECT_EQ(Tail(4), (Events{Gbk("Log|3149|A|14|", c.message) + "|",
+                                   Gbk("OnQueryAccountResult|14|", c.message) + "|NULL|31",
+                                   "Log|3072|0|0", "OnConnectionStatus|0|-1"}));
+        EXPECT_TRUE(sim.WaitForClosed(connection, kWaitMs));
+        trader.accountHook = nullptr;
+    }
+}
+
+TEST_F(TaskLoopThreaded, TasksWithoutAConnectionFailAtOnce) {
+    StartLoop();
+    Queue(Task(ZQX_TASK_QUERY_ACCOUNT, 8));
+    EXPECT_TRUE(WaitFor(Gbk("OnQueryAccountResult|14|", kZqxTextSendFailed) + "|NULL|8"));
+    Idle(30);
+    EXPECT_EQ(trader.EventsStartingWith("OnConnectionStatus").size(), 0u);
+}
+
+TEST_F(TaskLoopThreaded, StopWhileIdleEndsQuicklyAndLeavesTheSocketToClose) {
+    const int connection = LogIn();
+    Idle(30);
+    const auto start = std::chrono::steady_clock::now();
+    StopLoop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+    EXPECT_EQ(trader.Events().back(), Gbk("Log|0|", kZqxTextQuitTrading));
+    EXPECT_FALSE(sim.WaitForClosed(connection, 50));
+    trader.Close();
+    EXPECT_TRUE(sim.WaitForClosed(connection, kWaitMs));
+}
+
+TEST_F(TaskLoopThreaded, StopSetBeforeTheStartEndsAtOnce) {
+    trader.RequestStop();
+    StartLoop();
+    loop.join();
+    EXPECT_EQ(trader.Events(), Events{Gbk("Log|0|", kZqxTextQuitTrading)});
+}
+
+// Which operation each task type reaches, and what the common request hands on. A marker task
+// queued after each case shows that the loop is past it.
+TEST_F(TaskLoopThreaded, TaskTypesSelectTheirOperations) {
+    struct Case {
+        int32_t type;
+        int32_t command;
+        const char* extra;
+        Events expected;
+    };
+    const Case cases[] = {
+        {2000, 6107, "a|b|", {}},
+        {2000, 6103, "a|b|", {"Rows|6103|6103 rows"}},
+        {2000, 6106, "", {"Rows|6106|6106 rows"}},
+        {2000, 6102, " f1 |SHSE|x|", {"Normal|6102|2000|f1|SHSE|||"}},
+        {1000, 0, "", {"Records|7000|set 0"}},
+        {1001, 0, "", {"Records|7001|set 1"}},
+        {1008, 0, "", {"Records|7009|set 8"}},
+        {1009, 0, "", {"Records|7010|set 9"}},
+        {1012, 0, "", {"Normal|7102|1012|"}},
+        {1014, 0, "", {"Normal|7104|1014|"}},
+        {4, 0, "", {Gbk("OnQueryNoticeResult|1|", kZqxTextNotSupported) + "|NULL|0"}},
+        {2, 0, "", {}},
+        {20, 0, "", {}},
+        {1015, 0, "", {}},
+        {0, 0, "", {}},
+    };
+    StartLoop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        trader.ClearEvents();
+        TaskInfo task = Task(c.type);
+        task.command = c.command;
+        std::strcpy(task.extra, c.extra);
+        Queue(task);
+        Queue(Task(1010));
+        ASSERT_TRUE(WaitFor("Normal|7100|1010|"));
+        Events expected = c.expected;
+        expected.push_back("Normal|7100|1010|");
+        EXPECT_EQ(trader.Events(), expected);
+    }
+}
+
+// ---- Completing the common request's text, without a trader.
+
+class FakeShareholders : public zqx::CShareholderLookup {
+public:
+    void Find(const char* exchange, char shareholder[zqx::kCommonFieldSize],
+              char extraCode[zqx::kCommonFieldSize]) override {
+        asked.push_back(exchange);
+        if (std::strcmp(exchange, "SZSE") == 0) {
+            std::strcpy(shareholder, "0012345678");
+            std::strcpy(extraCode, "X9");
+        }
+    }
+    std::vector<std::string> asked;
+};
+
+TEST(CommonRequest, TextsAreCompletedWithTheNamedExchangesAccount) {
+    struct Case {
+        int32_t command;
+        const char* extra;
+        const char* exchange;  // the field that is looked up
+        const char* completed;
+    };
+    const Case cases[] = {
+        {6101, "f1|SZSE|f3|", "SZSE", "f1|SZSE|X9||"},
+        {6102, "f1|SZSE|", "SZSE", "f1|SZSE|0012345678|X9|"},
+        {6102, "f1|SHSE|", "SHSE", "f1|SHSE|||"},
+        {6104, "f1|SZSE|f3|f4|f5|", "SZSE", "X9|SZSE|f3|f4|0012345678|"},
+        {6100, "SZSE|f2|f3|f4|f5|f6|f7|f8|", "SZSE", "SZSE|f2|f3|0012345678|X9|f6|f7|"},
+        {6105, "SZSE|f2|f3|||f6|", "SZSE", "SZSE|f2|f3|0012345678|X9|f6||"},
+        {6105, "", "", "|||||||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.extra);
+        FakeShareholders lookup;
+        char extra[zqx::kCommonTextSize] = {};
+        std::strcpy(extra, c.extra);
+        EXPECT_EQ(zqx::CompleteCommonRequest(c.command, extra, lookup), zqx::ZQX_COMMON_CODE);
+        EXPECT_STREQ(extra, c.completed);
+        EXPECT_EQ(lookup.asked, std::vector<std::string>{c.exchange});
+    }
+}
+
+TEST(CommonRequest, FieldsAreCutTo31CharactersAndOtherCommandsLeaveTheText) {
+    FakeShareholders lookup;
+    char extra[zqx::kCommonTextSize] = {};
+    const std::string longField(40, 'a');
+    std::snprintf(extra, sizeof(extra), "%s|SZSE|", longField.c_str());
+    zqx::CompleteCommonRequest(6102, extra, lookup);
+    EXPECT_EQ(std::string(extra), std::string(31, 'a') + "|SZSE|0012345678|X9|");
+
+    for (int32_t command : {6103, 6106, 6107, 0}) {
+        std::strcpy(extra, "keep|me|");
+        EXPECT_NE(zqx::CompleteCommonRequest(command, extra, lookup), zqx::ZQX_COMMON_CODE);
+        EXPECT_STREQ(extra, "keep|me|");
+    }
+}
+
+}  // namespace
