@@ -1,56 +1,79 @@
-// A sample broker adapter: the smallest useful class derived from CRavuZaduve. It answers every
-// callback by printing one readable line (GBK texts converted to the terminal's UTF-8), which
-// is what the demo host shows. A real adapter parses its back end's answers in the answer
-// operations and feeds the book; this one grows with the demo.
+// A sample broker adapter for the test trade server's trading simulator (tools/sim/TRADING.md),
+// written the way the library means adapters to be written:
+//
+//  - the host callbacks (the pure On... operations) forward to a small host interface
+//    (sample_host.h; sample_callbacks.cpp);
+//  - the answer operations parse every answer line into the book with its entry points
+//    (AddOrder, AddPosition, AddContract, SetMarginRate, ...) and report through the callbacks
+//    (sample_answers.cpp);
+//  - ProcessNotify turns order and trade notices into OrderChangeNotice and TradeNotice and
+//    keeps the quotes that GetQuote gives the book (sample_notices.cpp);
+//  - after every login it queries trading codes, contracts, funds, positions, details, orders
+//    and trades, and calls LoginCompleted once all of them are in (sample_load.cpp).
+//
+// Every server line is untrusted: a short, garbled or oversized line is skipped and logged
+// (code kSampleLogCode), never half-stored.
 #pragma once
 
-#include <string>
+#include <atomic>
+#include <vector>
 
 #include "RavuZaduve.h"
+#include "sample_host.h"
+#include "sample_records.h"
 
-// GBK bytes as UTF-8 for printing (bytes that are no GBK are kept).
-std::string GbkToUtf8(const char* gbk);
+// The adapter's own log channel (the library's codes end below it): "skipped|what|field|line".
+constexpr int kSampleLogCode = 3990;
 
 class SampleAdapter : public CRavuZaduve {
 public:
+    // host may be NULL (nothing is told); it must outlive the adapter.
     SampleAdapter(ZQX_PLATFORM platform, const char* accountID, uint32_t capabilities,
-                  EBufferPool* pool, CZqxLogger* logger);
+                  EBufferPool* pool, CZqxLogger* logger, SampleHost* host);
 
+    // For the host: a copy of a contract as the contract query gave it, with the latest price.
+    bool FindContract(const char* exchange, const char* instrument, SampleContract* out);
+    // Lines skipped as unreadable since construction.
+    int SkippedLines() const { return skipped.load(); }
+    // True between a login and the end of its queries.
+    bool IsLoadingBook() const { return loadWaiting.load() != 0; }
+
+    // ---- Host callbacks (sample_callbacks.cpp): each forwards to the host.
     void OnReservedA(void*) override {}
     void OnReservedB(void*) override {}
     void OnLoginResult(CZqxError* error, CZqxLoginInfo* info, int id) override;
     void OnExchangeTime(CZqxExchangeTime* time) override;
-    void OnQueryNoticeResult(CZqxError* error, void*, int id) override;
-    void OnQuerySettleResult(CZqxError* error, void*, int id) override;
+    void OnQueryNoticeResult(CZqxError* error, void* data, int id) override;
+    void OnQuerySettleResult(CZqxError* error, void* data, int id) override;
     void OnConfirmSettleResult(CZqxError* error, int id) override;
     void OnReservedC(void*) override {}
-    void OnQueryContractsResult(CZqxError* error, void*, int id, int last) override;
+    void OnQueryContractsResult(CZqxError* error, void* data, int id, int last) override;
     void OnQueryTradeNumberResult(CZqxError* error, int id) override;
-    void OnQueryTradeParamResult(CZqxError* error, void*, int id) override;
-    void OnQueryMarginRateResult(CZqxError* error, void*, int id) override;
-    void OnQueryCommissionRateResult(CZqxError* error, void*, int id) override;
-    void OnQueryMaxVolumeResult(CZqxError* error, void*, int id) override;
-    void OnInsertOrderResult(CZqxError* error, void*, int id) override;
-    void OnCancelOrderResult(CZqxError* error, void*, int id) override;
-    void OnQueryAccountResult(CZqxError* error, void*, int id) override;
-    void OnQueryPositionResult(CZqxError* error, void*, int id, int last) override;
-    void OnQueryPositionDetailResult(CZqxError* error, void*, int id, int last) override;
-    void OnQueryTradeResult(CZqxError* error, void*, int id, int last) override;
-    void OnQueryTradeByDateResult(CZqxError* error, void*, int id, int last) override;
-    void OnQueryOrderResult(CZqxError* error, void*, int id, int last) override;
+    void OnQueryTradeParamResult(CZqxError* error, void* data, int id) override;
+    void OnQueryMarginRateResult(CZqxError* error, void* data, int id) override;
+    void OnQueryCommissionRateResult(CZqxError* error, void* data, int id) override;
+    void OnQueryMaxVolumeResult(CZqxError* error, void* data, int id) override;
+    void OnInsertOrderResult(CZqxError* error, void* data, int id) override;
+    void OnCancelOrderResult(CZqxError* error, void* data, int id) override;
+    void OnQueryAccountResult(CZqxError* error, void* data, int id) override;
+    void OnQueryPositionResult(CZqxError* error, void* data, int id, int last) override;
+    void OnQueryPositionDetailResult(CZqxError* error, void* data, int id, int last) override;
+    void OnQueryTradeResult(CZqxError* error, void* data, int id, int last) override;
+    void OnQueryTradeByDateResult(CZqxError* error, void* data, int id, int last) override;
+    void OnQueryOrderResult(CZqxError* error, void* data, int id, int last) override;
     void OnChangePasswordResult(CZqxError* error, int id) override;
-    void OnQueryBankResult(CZqxError* error, void*, int id, int last) override;
+    void OnQueryBankResult(CZqxError* error, void* data, int id, int last) override;
     void OnReservedD(void*) override {}
-    void OnQueryBankBalanceResult(CZqxError* error, void*, int id) override;
-    void OnQueryBankTransferResult(CZqxError* error, void*, int id, int last) override;
-    void OnBankTransferResult(CZqxError* error, void*, int id) override;
-    void OnQueryCFMMCResult(CZqxError* error, void*, int id) override;
+    void OnQueryBankBalanceResult(CZqxError* error, void* data, int id) override;
+    void OnQueryBankTransferResult(CZqxError* error, void* data, int id, int last) override;
+    void OnBankTransferResult(CZqxError* error, void* data, int id) override;
+    void OnQueryCFMMCResult(CZqxError* error, void* data, int id) override;
     void OnOrderStatus(CZqxOrder* order) override;
     void OnReservedE(void*) override {}
     void OnConnectionStatus(int kind, int status) override;
     void OnReservedF(void*) override {}
     void OnReservedG(void*) override {}
-    void OnServerNotice(void*) override;
+    void OnServerNotice(void* notice) override;
     void OnOutOfMemory() override;
     void OnErrorMessage(CZqxError* error) override;
     void OnOrdersChanged() override;
@@ -59,9 +82,65 @@ public:
     void OnReservedH(void*) override {}
     void GetQuote(const char* exchange, const char* instrument, CZqxQuote* quote) override;
 
-    // Hands a connected socket (from TaskLogin) to the trader, as the task thread does.
-    void AdoptSocket(ZQX_SOCKET s) { socket = s; }
+    // ---- The contract and position-detail queries go out as common requests (task type 2000,
+    // ---- command 6103 or 6106; sample_load.cpp).
+    TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code) override;
+
+    // ---- Answers (sample_answers.cpp) and notices (sample_notices.cpp).
+    void ProcessNotify(const char* line) override;
+    void ModifyPasswordResult(TaskInfo* task, const char* line) override;
+    void QueryAccountResult(TaskInfo* task, const char* line) override;
+    void QuerySeatResult(TaskInfo* task, const char* line) override;  // 6040 trading codes
+    void QueryOrderResult(TaskInfo* task, const char* line) override;
+    void QueryTradeResult(TaskInfo* task, const char* line) override;
+    void QueryTradeByDateResult(TaskInfo* task, const char* line) override;
+    void QueryPositionResult(TaskInfo* task, const char* line) override;
+    void QueryMaxResult(TaskInfo* task, const char* line) override;
+    void OrderInsertResult(TaskInfo* task, const char* line) override;
+    void OrderActionResult(TaskInfo* task, const char* line) override;
+    void RequestCommonResult(TaskInfo* task, const char* line) override;  // 6103, 6106, 4005
 
 private:
-    void Outcome(const char* what, const CZqxError* error, int id);
+    // The parts of the book that a login's queries bring in.
+    enum LoadPart : uint32_t {
+        kLoadCodes = 1,
+        kLoadContracts = 2,
+        kLoadAccount = 4,
+        kLoadPositions = 8,
+        kLoadDetails = 16,
+        kLoadOrders = 32,
+        kLoadTrades = 64,
+    };
+
+    // sample_load.cpp
+    void StartBookLoad();
+    void PartLoaded(uint32_t part);
+    void QueueTask(int type, int command);
+
+    // sample_answers.cpp. Begin reads the common fields; a refusal or an unreadable line is
+    // told to the task's callback (Tell) here, and the caller stops.
+    bool Begin(SampleLine& l, const char* line, SampleTopic topic, const TaskInfo* task,
+               uint32_t part);
+    void Tell(SampleTopic topic, CZqxError* error, void* data, int id, int last);
+    void TellSuccess(SampleTopic topic, void* data, int id, int last);
+    void Finish(SampleTopic topic, const TaskInfo* task, uint32_t part);
+    void TellBad(SampleTopic topic, const TaskInfo* task, uint32_t part);
+    void ContractsAnswer(const SampleLine& l, const char* line, const TaskInfo* task);
+    void DetailsAnswer(const SampleLine& l, const char* line, const TaskInfo* task);
+    void BankTransfersAnswer(const SampleLine& l, const char* line, const TaskInfo* task);
+
+    // sample_notices.cpp
+    void StoreContract(const SampleContract& c);
+    void StoreQuote(const SampleQuote& q);
+
+    void Skip(const char* what, int field, const char* line);
+    void Tell(SampleBookPart part);
+
+    SampleHost* host;
+    std::atomic<int> skipped{0};
+    std::atomic<uint32_t> loadWaiting{0};
+    // Contracts and quotes as the server gave them; guarded by queryLock like the book, since
+    // the book reads them through GetQuote with that lock held.
+    std::vector<SampleContract> contractTable;
+    std::vector<SampleQuote> quoteTable;
 };

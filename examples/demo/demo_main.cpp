@@ -1,180 +1,133 @@
-// The demo host: what a terminal does with one account, step by step. By default it starts the
-// test trade server on loopback, builds a block pool, a logger bound to the reference logger
-// library and a trader (the sample adapter), logs in and shows what the adapter and the log
-// heard. Options point it at another server or through a proxy.
-//
-//   zqx-demo [--server HOST:PORT --key-file DER] [--account ID --password PW]
-//            [--proxy socks4|socks5|http:HOST:PORT[:USER:PASSWORD]] [--log FILE]
+// The demo host: what a terminal does with one account. By default it starts the trading
+// simulator on loopback, builds the block pool, the reference logger and a trader with the
+// sample adapter, runs the trader's task thread, logs in, loads the book, trades, and prints
+// the book. Options point it at another server or through a proxy (see --help).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
-#include <vector>
+#include <thread>
 
 #include "RavuZaduve.h"
 #include "ZqxHostPool.h"
+#include "demo_host.h"
+#include "demo_options.h"
+#include "demo_session.h"
+#include "demo_sim.h"
 #include "sample_adapter.h"
-#include "sim_server.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
-    std::string server;  // empty: the embedded test trade server
-    std::string keyFile;
-    std::string account = "8800123";
-    std::string password = "demo-pass";
-    std::string proxy;
-    std::string log = "zqx-demo.log";
-};
-
-int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: zqx-demo [--server HOST:PORT --key-file DER] [--account ID --password PW]\n"
-        "                [--proxy socks4|socks5|http:HOST:PORT[:USER:PASSWORD]]"
-        " [--log FILE]\n");
-    return 2;
-}
-
-bool ParseArgs(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return false;
-        std::string value = argv[++i];
-        if (arg == "--server")
-            o->server = value;
-        else if (arg == "--key-file")
-            o->keyFile = value;
-        else if (arg == "--account")
-            o->account = value;
-        else if (arg == "--password")
-            o->password = value;
-        else if (arg == "--proxy")
-            o->proxy = value;
-        else if (arg == "--log")
-            o->log = value;
-        else
-            return false;
-    }
-    return o->server.empty() || !o->keyFile.empty();
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at; (at = text.find(sep, start)) != std::string::npos; start = at + 1)
-        parts.push_back(text.substr(start, at - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-bool ParseProxy(const std::string& text, CZqxProxy* proxy) {
-    std::memset(proxy, 0, sizeof(*proxy));
-    std::vector<std::string> p = Split(text, ':');
-    if (p.size() != 3 && p.size() != 5) return false;
-    if (p[0] == "socks4")
-        proxy->ProxyType = ZQX_PROXY_SOCKS4;
-    else if (p[0] == "socks5")
-        proxy->ProxyType = ZQX_PROXY_SOCKS5;
-    else if (p[0] == "http")
-        proxy->ProxyType = ZQX_PROXY_HTTP;
-    else
-        return false;
-    CopyText(proxy->ProxyHost, sizeof(proxy->ProxyHost), p[1].c_str());
-    proxy->ProxyPort = std::atoi(p[2].c_str());
-    if (p.size() == 5) {
-        CopyText(proxy->ProxyUser, sizeof(proxy->ProxyUser), p[3].c_str());
-        CopyText(proxy->ProxyPassword, sizeof(proxy->ProxyPassword), p[4].c_str());
-    }
-    return true;
-}
-
-void Step(const char* what) {
-    std::printf("\n== %s\n", what);
+// The folder the library keeps its per-account files in: "<working path>/<platform>_<account>"
+// with "stop" below it; the library creates no folders, the host does.
+bool PrepareAccountFolder(const fs::path& work, const std::string& account, bool fresh) {
+    std::error_code ec;
+    fs::path folder = work / ("hsf_" + account);  // "hsf" names the platform the demo uses
+    // The embedded simulator starts a new trading day every run: yesterday's files would
+    // only describe orders and positions it never had.
+    if (fresh) fs::remove_all(folder, ec);
+    fs::create_directories(folder / "stop", ec);
+    return !ec;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!ParseArgs(argc, argv, &o)) return Usage();
+    DemoOptions o;
+    if (!ParseDemoOptions(argc, argv, &o)) {
+        PrintDemoUsage();
+        return 2;
+    }
+    auto say = [&](const std::string& text) {
+        if (!o.quiet) std::printf("%s\n", text.c_str());
+    };
 
     std::vector<unsigned char> key;
-    zqxsim::CSimServer sim;
-    if (o.server.empty()) {
-        Step("starting the test trade server on loopback");
-        zqxsim::SimAccount account;
-        account.password = o.password;
-        sim.SetAccount(o.account, account);
-        uint16_t port = sim.Start(0);
+    DemoSim sim;
+    std::string server = o.server;
+    if (server.empty()) {
+        uint16_t port = sim.Start(o.account, o.password, 200);
         if (port == 0) {
-            std::fprintf(stderr, "cannot start the test trade server\n");
+            std::fprintf(stderr, "zqx-demo: cannot start the trading simulator on 127.0.0.1\n");
             return 1;
         }
-        o.server = "127.0.0.1:" + std::to_string(port);
-        key = sim.PublicKeyDer();
-        std::printf("   listening on %s, login key %zu bytes\n", o.server.c_str(), key.size());
+        server = "127.0.0.1:" + std::to_string(port);
+        key = sim.PublicKey();
+        say("[ 0] trading simulator on " + server + " (prices move every 200 ms)");
     } else {
         std::ifstream in(o.keyFile, std::ios::binary);
         key.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (key.empty()) {
+            std::fprintf(stderr, "zqx-demo: cannot read the key file %s\n", o.keyFile.c_str());
+            return 1;
+        }
     }
 
-    Step("building the host's block pool and logger");
-    EBufferPool* pool = ZqxCreatePool();
-    if (!pool) return 1;
-    CZqxLogger logger;
-    int opened = logger.Open(o.log.c_str(), 1);
-    std::printf("   pool of %u blocks; log %s (%s)\n", pool->totalBlocks, o.log.c_str(),
-                opened == 0 ? "open" : "no logger library");
+    fs::path logPath = fs::absolute(o.log);
+    fs::path work = logPath.parent_path() / "zqx-demo-data";
+    if (!PrepareAccountFolder(work, o.account, o.server.empty())) {
+        std::fprintf(stderr, "zqx-demo: cannot create %s\n", work.c_str());
+        return 1;
+    }
 
-    int rc = 0;
+    EBufferPool* pool = ZqxCreatePool();
+    if (pool == nullptr) {
+        std::fprintf(stderr, "zqx-demo: cannot build the block pool\n");
+        return 1;
+    }
+    int rc = 1;
     {
-        Step("configuring the trader");
-        SampleAdapter trader(ZQX_PLATFORM_HSF, o.account.c_str(), ZQX_CAP_LOCAL_CALC, pool,
-                             &logger);
-        trader.SetBroker("demo-broker");
-        trader.AddTradeServer(("tcp://" + o.server).c_str());
-        trader.SetLoginServerKey(key.data(), static_cast<int>(key.size()));
+        CZqxLogger logger;
+        if (logger.Open(logPath.c_str(), 1) != 0) {
+            std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.c_str());
+            ZqxDestroyPool(pool);
+            return 1;
+        }
+        DemoHost host;
+        SampleAdapter trader(ZQX_PLATFORM_HSF, o.account.c_str(), ZQX_CAP_LOCAL_CALC, pool, &logger,
+                             &host);
+        CZqxOptions options;
+        std::memset(&options, 0, sizeof(options));
         CZqxProxy proxy;
+        trader.SetOptions(&options);
+        trader.SetBroker("demo-broker");
+        trader.SetWorkingPath(work.c_str());
+        trader.AddTradeServer(("tcp://" + server).c_str());
+        if (!trader.SetLoginServerKey(key.data(), static_cast<int>(key.size()))) {
+            std::fprintf(stderr, "zqx-demo: the login key is not usable\n");
+            ZqxDestroyPool(pool);
+            return 1;
+        }
         if (!o.proxy.empty()) {
-            if (!ParseProxy(o.proxy, &proxy)) return Usage();
+            if (!ParseDemoProxy(o.proxy, &proxy)) {
+                std::fprintf(stderr, "zqx-demo: bad --proxy %s\n", o.proxy.c_str());
+                ZqxDestroyPool(pool);
+                return 2;
+            }
             trader.SetProxy(&proxy);
         }
-        std::printf("   account %s at %s%s%s\n", trader.GetAccountID(), o.server.c_str(),
-                    o.proxy.empty() ? "" : " through ", o.proxy.c_str());
+        say("[ 0] trader for " + o.account + " at " + server +
+            (o.proxy.empty() ? "" : " through " + o.proxy) + ", files in " + work.string());
 
-        Step("logging in");
-        TaskInfo task;
-        std::memset(&task, 0, sizeof(task));
-        task.taskType = ZQX_TASK_LOGIN;
-        task.requestID = 1;
-        CopyText(task.params[0], sizeof(task.params[0]), o.password.c_str());
-        ZQX_SOCKET sock = ZQX_INVALID_SOCKET;
-        TRT result = trader.TaskLogin(&sock, 0, &task);
-        std::printf("   login %s; trading day %d, previous %d, holder %s\n",
-                    result == TRT_DONE ? "accepted" : "failed", trader.GetTradeDate(),
-                    trader.GetLastTradeDate(), GbkToUtf8(trader.GetAccountName()).c_str());
-        if (result != TRT_DONE) rc = 1;
-        if (sock != ZQX_INVALID_SOCKET) {
-            Step("closing the connection");
-            ZqxSleep(50);  // let the server see the session before it ends
-        }
-        // The socket belongs to the task thread's loop once it exists; here the demo hands it
-        // back to the trader so Close ends it.
-        trader.AdoptSocket(sock);
+        // The host owns the task thread: the library starts none of its own.
+        std::thread taskThread(&CRavuZaduve::TaskThread, &trader);
+        rc = DemoSession(o, trader, host).Run();
+
+        trader.RequestStop();
+        taskThread.join();
         trader.Close();
+        logger.Close();
+        if (rc == 0 && trader.SkippedLines() != 0) {
+            std::fprintf(stderr, "zqx-demo: the adapter skipped %d unreadable lines\n",
+                         trader.SkippedLines());
+            rc = 1;
+        }
     }
-    logger.Close();
-
-    Step("what the log recorded");
-    std::ifstream in(o.log);
-    for (std::string line; std::getline(in, line);)
-        std::printf("   %s\n", GbkToUtf8(line.c_str()).c_str());
-
     ZqxDestroyPool(pool);
     sim.Stop();
-    std::printf("\n%s\n", rc == 0 ? "demo finished" : "demo found a fault");
+    std::printf("%s; log file %s\n", rc == 0 ? "demo finished" : "demo FAILED", logPath.c_str());
     return rc;
 }

@@ -1,0 +1,330 @@
+#include "demo_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "demo_tables.h"
+
+namespace {
+
+// Every wait of the demo ends after this long.
+constexpr uint32_t kWaitMs = 15000;
+
+TaskInfo NewTask(SampleAdapter& trader, ZQX_TASKTYPE type, int id) {
+    TaskInfo task;
+    std::memset(&task, 0, sizeof(task));
+    task.account = *trader.GetAccountInfo();
+    task.taskType = type;
+    task.requestID = id;
+    return task;
+}
+
+}  // namespace
+
+DemoSession::DemoSession(const DemoOptions& o, SampleAdapter& t, DemoHost& h)
+    : options(o), trader(t), host(h) {}
+
+void DemoSession::Progress(const std::string& text) {
+    if (!options.quiet) std::printf("[%2d] %s\n", ++step, text.c_str());
+    std::fflush(stdout);
+}
+
+void DemoSession::Detail(const std::string& text) {
+    if (!options.quiet) std::printf("     %s\n", text.c_str());
+}
+
+bool DemoSession::Fail(const std::string& why) {
+    std::fprintf(stderr, "zqx-demo: step %d failed: %s\n", step, why.c_str());
+    return false;
+}
+
+int DemoSession::Run() {
+    bool ok = PreparePending() && Login() && HandOutPending() && CheckLimit(2, false) &&
+              ScriptedOrders() && SetStops() && CheckLimit(1, true) && RandomSession() &&
+              RefreshAccount();
+    for (const std::string& p : host.Problems())
+        std::fprintf(stderr, "zqx-demo: the adapter reported: %s\n", p.c_str());
+    if (!ok) return 1;
+    Progress("the book");
+    if (!options.quiet) PrintBook(trader);
+    return 0;
+}
+
+bool DemoSession::PreparePending() {
+    Progress("prepare a pending order for the login (CZCE SR505, buy 1 at market)");
+    CZqxOrder p;
+    std::memset(&p, 0, sizeof(p));
+    CopyText(p.ExchangeID, sizeof(p.ExchangeID), "CZCE");
+    CopyText(p.InstrumentID, sizeof(p.InstrumentID), "SR505");
+    CopyText(p.OrderID, sizeof(p.OrderID), "P000001");
+    p.Direction = '0';
+    p.OffsetFlag = '0';
+    p.HedgeFlag = '1';
+    p.OrderStatus = 'p';
+    p.PriceType = '1';
+    p.VolumeTotal = 1;
+    if (!trader.AddOrder(&p)) return Fail("the book could not take the pending order");
+    trader.SavePendingOrder();
+    Detail("saved to Pending.dat; the login's order query brings it back from there");
+    return true;
+}
+
+bool DemoSession::Login() {
+    Progress("log in as " + options.account + " and load the book");
+    TaskInfo task = NewTask(trader, ZQX_TASK_LOGIN, ++nextId);
+    CopyText(task.params[0], sizeof(task.params[0]), options.password.c_str());
+    trader.AddTask(&task);
+    DemoResult r;
+    if (!host.WaitResult(task.requestID, kWaitMs, &r)) return Fail("no answer to the login");
+    if (r.code != 0) return Fail("login refused: " + std::to_string(r.code) + " " + r.message);
+    Detail("accepted; trading day " + std::to_string(trader.GetTradeDate()) + ", holder " +
+           GbkToUtf8(trader.GetAccountName()));
+    if (!host.WaitBookLoaded(1, kWaitMs)) return Fail("the book did not load in time");
+    Detail(std::to_string(trader.GetContractList(nullptr, 0)) + " contracts, " +
+           std::to_string(trader.GetPositionList(nullptr, 0)) + " positions, " +
+           std::to_string(trader.GetOrderList(nullptr, 0)) + " orders, " +
+           std::to_string(trader.GetTradeList(nullptr, 0)) + " trades");
+    return true;
+}
+
+bool DemoSession::HandOutPending() {
+    Progress("hand out the pending orders at login");
+    CZqxOrder p;
+    int handed = 0;
+    while (trader.GetPendingTriggered(nullptr, &p)) {
+        ++handed;
+        std::string id;
+        if (!Insert(p.ExchangeID, p.InstrumentID, p.Direction, p.OffsetFlag, p.VolumeTotal,
+                    p.LimitPrice, &id))
+            return false;
+        CZqxOrder done;
+        if (!WaitOrder(id, "", &done)) return false;
+        Detail(std::string(p.InstrumentID) + " sent as " + id + ": " +
+               std::to_string(done.VolumeTraded) + " traded");
+    }
+    if (handed == 0) return Fail("the pending order did not come back at login");
+    return true;
+}
+
+bool DemoSession::CheckLimit(int lots, bool expectLimited) {
+    // Lots opened today, counted from the book the way the limit counts them.
+    CZqxOptions limits;
+    std::memset(&limits, 0, sizeof(limits));
+    std::vector<CZqxOrder> orders(trader.GetOrderList(nullptr, 0) + 8);
+    orders.resize(
+        std::min<size_t>(orders.size(), trader.GetOrderList(orders.data(), orders.size())));
+    int opened = 0;
+    for (const CZqxOrder& o : orders)
+        if (o.OffsetFlag == '0' && o.VolumeTraded > 0) opened += o.VolumeTraded;
+    limits.MaxOpenVolume = expectLimited ? opened : opened + 10;
+    Progress("opening limit of " + std::to_string(limits.MaxOpenVolume) + " lots a day: may " +
+             std::to_string(lots) + " more open?");
+    CZqxError error;
+    std::memset(&error, 0, sizeof(error));
+    int limited = trader.IsOpenLimited(&limits, lots, &error);
+    Detail(limited ? "no: " + std::to_string(error.ErrorCode) + " " + GbkToUtf8(error.ErrorMsg)
+                   : "yes");
+    if ((limited != 0) != expectLimited) return Fail("the opening limit answered wrongly");
+    return true;
+}
+
+bool DemoSession::ScriptedOrders() {
+    double price = 0, tick = 0;
+    std::string id;
+    CZqxOrder o;
+
+    if (!Price("SHFE", "rb2505", &price, &tick)) return false;
+    Progress("SHFE rb2505: buy 2 to open at " + DemoPrice(price + 5 * tick) + " (market " +
+             DemoPrice(price) + ")");
+    if (!Insert("SHFE", "rb2505", '0', '0', 2, price + 5 * tick, &id)) return false;
+    if (!WaitOrder(id, "", &o) || o.VolumeTraded != 2)
+        return Fail("the opening order " + id + " did not fill");
+    Detail(id + " filled at " + DemoPrice(o.TradePrice));
+
+    if (!Price("SHFE", "rb2505", &price, &tick)) return false;
+    Progress("SHFE rb2505: sell 1 to close today at " + DemoPrice(price - 5 * tick));
+    if (!Insert("SHFE", "rb2505", '1', '2', 1, price - 5 * tick, &id)) return false;
+    if (!WaitOrder(id, "", &o) || o.VolumeTraded != 1)
+        return Fail("the close-today order " + id + " did not fill");
+    Detail(id + " filled at " + DemoPrice(o.TradePrice));
+
+    Progress("CFFEX IF2503: buy 1 to open at market");
+    if (!Insert("CFFEX", "IF2503", '0', '0', 1, 0, &id)) return false;
+    if (!WaitOrder(id, "", &o)) return false;
+    Detail(id + ": " + std::to_string(o.VolumeTraded) + " traded, " + GbkToUtf8(o.StatusMsg));
+
+    if (!Price("CZCE", "SR505", &price, &tick)) return false;
+    Progress("CZCE SR505: buy 1 far below the market at " + DemoPrice(price - 100 * tick) +
+             ", then cancel it");
+    if (!Insert("CZCE", "SR505", '0', '0', 1, price - 100 * tick, &id)) return false;
+    if (!WaitOrder(id, "1", &o) || o.OrderStatus != '1')
+        return Fail("the order " + id + " is not working");
+    if (!Cancel(id)) return false;
+    if (!WaitOrder(id, "", &o) || o.OrderStatus != '4')
+        return Fail("the order " + id + " was not cancelled");
+    Detail(id + ": " + GbkToUtf8(o.StatusMsg));
+    return true;
+}
+
+bool DemoSession::SetStops() {
+    Progress("stop settings for the SHFE rb2505 long position");
+    CAutoLock lock(trader.GetQueryLock());
+    CZqxPositionEx* p = trader.GetPositions();
+    while (p != nullptr && !(std::strcmp(p->InstrumentID, "rb2505") == 0 && p->Direction == '0'))
+        p = p->Next;
+    if (p == nullptr) return Fail("no rb2505 long position");
+    // The entries belong to the book's pool, like the settings object they hang from.
+    if (p->StopSettings == nullptr) {
+        auto* settings = static_cast<CZqxStopSettings*>(trader.Alloc());
+        if (settings == nullptr) return Fail("the pool is empty");
+        settings->FirstEntry = nullptr;
+        settings->RefCount = 1;
+        p->StopSettings = settings;
+    }
+    auto* entry = static_cast<CZqxStopEntry*>(trader.Alloc());
+    if (entry == nullptr) return Fail("the pool is empty");
+    std::memset(entry, 0, sizeof(*entry));
+    SampleContract c;
+    double tick = trader.FindContract("SHFE", "rb2505", &c) ? c.contract.PriceTick : 1;
+    int automatic = 0;
+    for (CZqxStopEntry* e = p->StopSettings->FirstEntry; e != nullptr; e = e->Next)
+        ++automatic;
+    if (automatic != 0)
+        Detail(std::to_string(automatic) + " automatic entry from the contract's stop distances");
+    // The user's entry covers the whole position; the volume check then trims the entries in
+    // front of it, so it takes the automatic one's place.
+    entry->Volume = p->Volume;
+    entry->StopLossPrice = p->OpenPrice - 15 * tick;
+    entry->TakeProfitPrice = p->OpenPrice + 30 * tick;
+    entry->TrailDistance = 5 * tick;
+    entry->RefPrice = p->OpenPrice;
+    CZqxStopEntry** tail = &p->StopSettings->FirstEntry;
+    while (*tail != nullptr)
+        tail = &(*tail)->Next;
+    *tail = entry;
+    trader.CheckStopOrderVolume(p);
+    if (trader.SaveStopOrder(p, 1) != 0) return Fail("the stop file could not be written");
+    for (CZqxStopEntry* e = p->StopSettings->FirstEntry; e != nullptr; e = e->Next)
+        Detail(std::to_string(e->Volume) + " lots: stop-loss " + DemoPrice(e->StopLossPrice) +
+               ", take-profit " + DemoPrice(e->TakeProfitPrice) + ", trailing " +
+               DemoPrice(e->TrailDistance));
+    Detail("saved to the position's stop file");
+    return true;
+}
+
+bool DemoSession::RandomSession() {
+    if (options.steps == 0) return true;
+    Progress("a random session of " + std::to_string(options.steps) + " orders");
+    static const char* const kContracts[][2] = {
+        {"SHFE", "rb2505"}, {"CFFEX", "IF2503"}, {"CZCE", "SR505"}};
+    std::mt19937 random(7);
+    int traded = 0, refused = 0, cancelled = 0;
+    for (int i = 0; i < options.steps; ++i) {
+        const char* const* k = kContracts[random() % 3];
+        double price = 0, tick = 0;
+        if (!Price(k[0], k[1], &price, &tick)) return false;
+        char direction = random() % 2 ? '1' : '0';
+        // Closes sell what is held; the simulator refuses those that find no lots.
+        char offset = random() % 3 == 0 ? (std::strcmp(k[0], "SHFE") == 0 ? '2' : '1') : '0';
+        int away = static_cast<int>(random() % 7) - 3;
+        double limit = price + (direction == '0' ? away : -away) * tick;
+        std::string id, refusal;
+        if (!Insert(k[0], k[1], direction, offset, 1 + static_cast<int>(random() % 2),
+                    limit > tick ? limit : tick, &id, &refusal))
+            return false;
+        if (id.empty()) {
+            ++refused;
+            continue;
+        }
+        CZqxOrder o;
+        if (!WaitOrder(id, "12", &o)) return false;
+        if (o.VolumeTraded > 0) ++traded;
+        if ((o.OrderStatus == '1' || o.OrderStatus == '2') && random() % 2 == 0) {
+            bool late = false;
+            if (!Cancel(id, &late) || !WaitOrder(id, "", &o)) return false;
+            if (!late) ++cancelled;
+        }
+    }
+    Detail(std::to_string(traded) + " traded at once, " + std::to_string(cancelled) +
+           " cancelled while working, " + std::to_string(refused) + " refused by the server");
+    return true;
+}
+
+bool DemoSession::RefreshAccount() {
+    Progress("query the account for the balance");
+    TaskInfo task = NewTask(trader, ZQX_TASK_QUERY_ACCOUNT, ++nextId);
+    trader.AddTask(&task);
+    DemoResult r;
+    if (!host.WaitResult(task.requestID, kWaitMs, &r))
+        return Fail("no answer to the account query");
+    if (r.code != 0) return Fail("account query refused: " + r.message);
+    CZqxAccountSummary s;
+    trader.GetAccountSummary(&s);
+    char text[96];
+    std::snprintf(text, sizeof(text), "balance %.2f, margin %.2f", s.Balance, s.Margin);
+    Detail(text);
+    return true;
+}
+
+bool DemoSession::Insert(const char* exchange, const char* instrument, char direction, char offset,
+                         int lots, double price, std::string* orderID, std::string* refusal) {
+    TaskInfo task = NewTask(trader, ZQX_TASK_INSERT_ORDER, ++nextId);
+    CopyText(task.params[0], sizeof(task.params[0]), exchange);
+    CopyText(task.params[1], sizeof(task.params[1]), instrument);
+    CopyText(task.params[2], sizeof(task.params[2]), DemoPrice(price).c_str());
+    task.values[0] = direction;
+    task.values[1] = offset;
+    task.values[2] = '1';
+    task.values[4] = lots;
+    task.price = price;
+    trader.AddTask(&task);
+    DemoResult r;
+    if (!host.WaitResult(task.requestID, kWaitMs, &r))
+        return Fail(std::string("no answer to the order for ") + instrument);
+    orderID->clear();
+    if (r.code != 0) {
+        if (refusal == nullptr)
+            return Fail(std::string("order for ") + instrument + " refused: " + r.message);
+        *refusal = r.message;
+        return true;
+    }
+    if (r.orderID.empty()) return Fail("the insert answer named no order");
+    *orderID = r.orderID;
+    return true;
+}
+
+bool DemoSession::WaitOrder(const std::string& orderID, const char* states, CZqxOrder* out) {
+    bool done = host.WaitUntil(
+        [&] {
+            if (!trader.GetOrderByOrderID(orderID.c_str(), out)) return false;
+            return out->OrderStatus == '3' || out->OrderStatus == '4' ||
+                   (out->OrderStatus != '\0' && std::strchr(states, out->OrderStatus) != nullptr);
+        },
+        kWaitMs);
+    return done || Fail("order " + orderID + " did not reach the expected state in time");
+}
+
+bool DemoSession::Cancel(const std::string& orderID, bool* late) {
+    TaskInfo task = NewTask(trader, ZQX_TASK_CANCEL_ORDER, ++nextId);
+    if (!trader.GetOrderByOrderID(orderID.c_str(), &task.order))
+        return Fail("order " + orderID + " is not in the book");
+    trader.AddTask(&task);
+    DemoResult r;
+    if (!host.WaitResult(task.requestID, kWaitMs, &r)) return Fail("no answer to the cancel");
+    // An order may trade out between the look at the book and the cancel's arrival.
+    if (r.code != 0 && late != nullptr) return *late = true;
+    if (r.code != 0) return Fail("cancel refused: " + r.message);
+    return true;
+}
+
+bool DemoSession::Price(const char* exchange, const char* instrument, double* price, double* tick) {
+    SampleContract c;
+    if (!trader.FindContract(exchange, instrument, &c) || !(c.price > 0))
+        return Fail(std::string("no price for ") + instrument);
+    *price = c.price;
+    *tick = c.contract.PriceTick;
+    return true;
+}
