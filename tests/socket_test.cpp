@@ -25,3 +25,16 @@ TEST(SocketAddressText, ReadsAsInetAddrDoes) {
 }
 
 }  // namespace
+
+// The task thread tells "the wait failed" from "nothing to read": a handle that is no longer
+// an open socket fails the wait instead of reading as readable.
+TEST(SocketWait, ClosedHandleFailsTheWait) {
+    ZQX_SOCKET pair[2];
+    ASSERT_EQ(ZqxSocketPair(pair), 0);
+    EXPECT_EQ(ZqxWaitReadable(pair[0], 0), 0);
+    ZqxCloseSocket(pair[1]);
+    EXPECT_EQ(ZqxWaitReadable(pair[0], 0), 1);  // the peer's close is data (end of stream)
+    ZqxCloseSocket(pair[0]);
+    // (Not pair[0] itself: another thread may have been given that number again.)
+    EXPECT_EQ(ZqxWaitReadable(1 << 20, 0), -1);
+}

@@ -158,6 +158,11 @@ int ZqxWaitReadable(ZQX_SOCKET s, uint32_t ms) {
     p.revents = 0;
     int r = ::poll(&p, 1, static_cast<int>(ms));
     if (r < 0) return errno == EINTR ? 0 : Fail();
+    // A handle that is no open socket makes the wait itself fail, as a select on it would.
+    if (r > 0 && (p.revents & POLLNVAL)) {
+        errno = EBADF;
+        return Fail();
+    }
     return r > 0 ? 1 : 0;
 }
 

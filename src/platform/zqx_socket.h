@@ -34,7 +34,8 @@ int ZqxConnectIPv4(ZQX_SOCKET s, uint32_t address, uint16_t port);
 // bytes, little-endian; then the port and the address in network order; then 8 zero bytes).
 // 0 on success.
 int ZqxGetSockName(ZQX_SOCKET s, unsigned char address[16]);
-// Waits up to ms for the socket to be readable: 1 readable, 0 time-out, -1 error.
+// Waits up to ms for the socket to be readable: 1 readable, 0 time-out, -1 error (also for a
+// handle that is no open socket).
 int ZqxWaitReadable(ZQX_SOCKET s, uint32_t ms);
 // Servers on loopback (the test trade server and the tests' fake peers). Listen binds
 // 127.0.0.1 at *port (0: any free port, written back) with SO_REUSEADDR; the socket or
