@@ -30,11 +30,36 @@ extern "C" void OnSignal(int) {
     g_signalled = 1;
 }
 
+const char kUsage[] =
+    "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH]"
+    " [--ignore-stdin] [--seed N] [--step-ms N]\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH]"
-                 " [--ignore-stdin] [--seed N] [--step-ms N]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "\n"
+        "The test trade server: speaks the trade connection from the server side on 127.0.0.1\n"
+        "only, with a trading simulator behind it (accounts with funds, contracts on SHFE,\n"
+        "CFFEX, CZCE and a stock board, a seeded price path, order matching, notices).\n"
+        "\n"
+        "  --port N                  listen on port N (default: any free port)\n"
+        "  --account ACCOUNT=PW      accept this account (repeatable); it gets default funds\n"
+        "  --key-file PATH           where to write the public key, DER (zqx-sim-key.der)\n"
+        "  --seed N                  the price path's seed (default 1)\n"
+        "  --step-ms N               one price step every N ms (default 1000; 0: never)\n"
+        "  --ignore-stdin            keep serving when standard input closes\n"
+        "\n"
+        "Prints \"port N\" and \"key PATH\" once it listens; serves until SIGINT or SIGTERM, or\n"
+        "until standard input closes. Point a trader at it with AddTradeServer(\"127.0.0.1:N\")\n"
+        "and SetLoginServerKey(the key file's bytes). Wire: tools/sim/PROTOCOL.md; answers and\n"
+        "notices: tools/sim/TRADING.md.\n",
+        stdout);
+    return 0;
 }
 
 }  // namespace
@@ -50,6 +75,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") return Help();
         if (arg == "--port" && hasValue) {
             char* end = nullptr;
             port = std::strtoul(argv[++i], &end, 10);
