@@ -231,13 +231,20 @@ TEST(QueryResults, MarginReadsCopyTheirOwnStore) {
         CKWData out;
         const std::string stale = "stale|";
         out.Append(stale.c_str(), static_cast<int>(stale.size()));
-        reads[i](trader, &out);
+        // The read gives what the copy's Set gives: the cursor on its first record.
+        EXPECT_EQ(reads[i](trader, &out), 0u);
         ASSERT_EQ(out.GetRecNum(), i + 1);
         out.GotoFirst();
         char field[32];
         out.GetFieldValueString(0, field, sizeof(field));
         EXPECT_EQ(std::string(field), "store" + std::to_string(i));
     }
+    // An empty store empties the copy and gives no record (-1).
+    trader.MarginData(4).Init();
+    CKWData out;
+    out.Append("stale|", 6);
+    EXPECT_EQ(reads[4](trader, &out), static_cast<unsigned>(-1));
+    EXPECT_EQ(out.GetRecNum(), 0);
 }
 
 class CommonRows : public ::testing::Test {

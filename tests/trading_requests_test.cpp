@@ -118,6 +118,20 @@ TEST_F(TradingRequests, MaxVolumeOffsetAndHedgeFlags) {
     }
 }
 
+// Unset characters go out as empty fields, never as a NUL that would end the line early.
+TEST_F(TradingRequests, MaxVolumeZeroCharactersGiveEmptyFields) {
+    trader.SetExchangeAccount(1, "CFFEX", "SH123", "EXT9");
+    trader.SetRequestNo(0);
+    TaskInfo task = MaxVolumeTask();
+    task.values[0] = 0;
+    task.values[2] = 0;
+    task.values[5] = 0;
+    ASSERT_EQ(Run(&CRavuZaduve::TaskQueryMaxVolume, task), TRT_WAIT);
+    EXPECT_EQ(OneLine(), "R|MAC01|1|6044|||10086|pw123|IF2406|CFFEX|1.001||0|0||SH123|77|EXT9|");
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"Log|3146|R|10086|IF2406|CFFEX|1.001||2|||SH123|"}));
+}
+
 // ---- 6021
 
 TEST_F(TradingRequests, InsertLineAndSummary) {
@@ -318,20 +332,38 @@ TEST_F(TradingRequests, TextsThatWouldBreakTheLineAreRefused) {
          "\xb9\xc9\xb6\xab\xb4\xfa\xc2\xeb"},
         {"6044 direction", 0, [](TaskInfo& t, char c) { t.values[0] = c; },
          "\xc2\xf2\xc2\xf4\xb7\xbd\xcf\xf2"},
+        {"6044 further character", 0, [](TaskInfo& t, char c) { t.values[5] = c; },
+         "\xce\xaf\xcd\xd0\xb8\xbd\xbc\xd3\xb1\xea\xd6\xbe"},
+        {"6021 exchange", 1, [](TaskInfo& t, char c) { t.params[0][1] = c; },
+         "\xbd\xbb\xd2\xd7\xcb\xf9\xb4\xfa\xc2\xeb"},
         {"6021 instrument", 1, [](TaskInfo& t, char c) { t.params[1][6] = c; },
          "\xba\xcf\xd4\xbc\xb4\xfa\xc2\xeb"},
         {"6021 price", 1, [](TaskInfo& t, char c) { t.params[2][1] = c; },
          "\xce\xaf\xcd\xd0\xbc\xdb\xb8\xf1"},
         {"6021 further text", 1, [](TaskInfo& t, char c) { t.params[3][0] = c; },
          "\xce\xaf\xcd\xd0\xb8\xbd\xbc\xd3"},
+        {"6021 direction", 1, [](TaskInfo& t, char c) { t.values[0] = c; },
+         "\xc2\xf2\xc2\xf4\xb7\xbd\xcf\xf2"},
         {"6021 offset", 1, [](TaskInfo& t, char c) { t.values[1] = c; },
          "\xbf\xaa\xc6\xbd\xb1\xea\xd6\xbe"},
+        {"6021 hedge", 1, [](TaskInfo& t, char c) { t.values[2] = c; },
+         "\xcd\xb6\xbb\xfa\xcc\xd7\xb1\xa3\xb1\xea\xd6\xbe"},
+        {"6021 shareholder", 1,
+         [](TaskInfo& t, char c) {
+             SetText(t.params[4], "B7");
+             t.params[4][0] = c;
+         },
+         "\xb9\xc9\xb6\xab\xb4\xfa\xc2\xeb"},
         {"6021 extra char", 1, [](TaskInfo& t, char c) { t.extra[111] = c; },
          "\xce\xaf\xcd\xd0\xb8\xbd\xbc\xd3"},
         {"6022 order id", 2, [](TaskInfo& t, char c) { t.order.OrderID[4] = c; },
          "\xce\xaf\xcd\xd0\xb1\xe0\xba\xc5"},
+        {"6022 cancel key 1", 2, [](TaskInfo& t, char c) { t.order.CancelKey1[1] = c; },
+         "\xb3\xb7\xb5\xa5\xb1\xea\xca\xb6"},
         {"6022 cancel key 2", 2, [](TaskInfo& t, char c) { t.order.CancelKey2[0] = c; },
          "\xb3\xb7\xb5\xa5"},
+        {"6022 cancel key 3", 2, [](TaskInfo& t, char c) { t.order.CancelKey3[2] = c; },
+         "\xb3\xb7\xb5\xa5\xb1\xea\xca\xb6"},
         {"6022 exchange filling its field", 2,
          [](TaskInfo& t, char c) {
              std::memset(t.order.ExchangeID, 'E', sizeof(t.order.ExchangeID));
@@ -378,31 +410,93 @@ TEST_F(TradingRequests, BarsOutsideTheTextAreNotRefused) {
     EXPECT_EQ(FieldOf(line, 16), "0123456789ABCDE");
 }
 
-// The login takes the password from its task into its line: such a password is never sent to
-// any server.
-TEST_F(TradingRequests, LoginRefusesAPasswordThatWouldBreakTheLine) {
-    uint16_t port = 0;
-    const ZQX_SOCKET listener = ZqxListenLoopback(&port, 4);
-    ASSERT_NE(listener, ZQX_INVALID_SOCKET);
-    trader.AddTradeServer(("tcp://127.0.0.1:" + std::to_string(port)).c_str());
-    trader.SetLoginTimeout(300);  // should a connection be made after all
-    for (const char* password : {"pw|1", "pw\r1", "\n"}) {
-        SCOPED_TRACE(password);
+// ---- The login's own texts, checked before any server is contacted
+
+class LoginChecks : public TradingRequests {
+protected:
+    void SetUp() override {
+        TradingRequests::SetUp();
+        listener = ZqxListenLoopback(&port, 4);
+        ASSERT_NE(listener, ZQX_INVALID_SOCKET);
+        trader.AddTradeServer(("tcp://127.0.0.1:" + std::to_string(port)).c_str());
+        trader.SetLoginTimeout(300);  // should a connection be made after all
+    }
+    void TearDown() override {
+        ZqxCloseSocket(listener);
+        TradingRequests::TearDown();
+    }
+    // Logs in with the task; gives the one OnLoginResult told.
+    std::string Login(TaskInfo& task) {
         trader.ClearEvents();
-        TaskInfo task = MakeTask(ZQX_TASK_LOGIN, 75);
-        SetText(task.params[0], password);
         ZQX_SOCKET sock = ZQX_INVALID_SOCKET;
         EXPECT_EQ(trader.TaskLogin(&sock, 0, &task), TRT_ERROR);
         EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
         const std::vector<std::string> told = Events("OnLoginResult|");
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0], "OnLoginResult|1|\xc3\xdc\xc2\xeb" + kIllegalCharsGbk + "|NULL|75");
-        // Nobody connected: the connection would be waiting in the backlog.
-        const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
-        EXPECT_EQ(accepted, ZQX_INVALID_SOCKET);
-        if (accepted != ZQX_INVALID_SOCKET) ZqxCloseSocket(accepted);
+        EXPECT_EQ(told.size(), 1u);
+        return told.empty() ? std::string() : told[0];
     }
-    ZqxCloseSocket(listener);
+    // Whether the login connected: the connection would be waiting in the backlog.
+    bool SomebodyConnected() {
+        const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
+        if (accepted == ZQX_INVALID_SOCKET) return false;
+        ZqxCloseSocket(accepted);
+        return true;
+    }
+    static TaskInfo LoginTask() {
+        TaskInfo task = MakeTask(ZQX_TASK_LOGIN, 75);
+        SetText(task.params[0], "pw123");
+        for (int i = 1; i <= 4; ++i)
+            SetText(task.params[i], ("p" + std::to_string(i)).c_str());
+        return task;
+    }
+
+    ZQX_SOCKET listener = ZQX_INVALID_SOCKET;
+    uint16_t port = 0;
+};
+
+TEST_F(LoginChecks, TextsThatWouldBreakTheLoginLineAreRefused) {
+    const std::string loginParam = "\xb5\xc7\xc2\xbc\xb2\xce\xca\xfd";  // 登录参数
+    struct Case {
+        int param;  // the task's params[param] is spoiled
+        std::string message;
+    };
+    const Case cases[] = {
+        {0, "\xc3\xdc\xc2\xeb" + kIllegalCharsGbk},  // 密码
+        {1, loginParam + "1" + kIllegalCharsGbk},   {2, loginParam + "2" + kIllegalCharsGbk},
+        {3, loginParam + "3" + kIllegalCharsGbk},   {4, loginParam + "4" + kIllegalCharsGbk},
+    };
+    for (const Case& c : cases) {
+        for (char bad : {'|', '\r', '\n'}) {
+            SCOPED_TRACE("params[" + std::to_string(c.param) + "] with " + std::to_string(bad));
+            TaskInfo task = LoginTask();
+            task.params[c.param][1] = bad;
+            EXPECT_EQ(Login(task), "OnLoginResult|1|" + c.message + "|NULL|75");
+            EXPECT_EQ(task.requestNo, 0);
+            EXPECT_FALSE(SomebodyConnected());
+        }
+    }
+}
+
+// The trader keeps the accepted password in 31 characters for every later request: a longer
+// one would log in and then send a cut one.
+TEST_F(LoginChecks, PasswordLongerThanTheTraderKeepsIsRefused) {
+    const std::string tooLong =
+        "\xc3\xdc\xc2\xeb\xb9\xfd\xb3\xa4\xa3\xac\xd7\xee\xb6\xe0"
+        "31\xb8\xf6\xd7\xd6\xb7\xfb";        // 密码过长，最多31个字符
+    for (size_t length : {32u, 63u, 64u}) {  // 64: the field holds no NUL
+        SCOPED_TRACE(length);
+        TaskInfo task = LoginTask();
+        std::memset(task.params[0], 'k', length);
+        EXPECT_EQ(Login(task), "OnLoginResult|1|" + tooLong + "|NULL|75");
+        EXPECT_FALSE(SomebodyConnected());
+    }
+
+    // 31 characters pass the local checks: the login goes on to the server (and stops at the
+    // missing server key here).
+    TaskInfo task = LoginTask();
+    std::memset(task.params[0], 'k', 31);
+    EXPECT_EQ(Login(task).find(tooLong), std::string::npos);
+    EXPECT_TRUE(SomebodyConnected());
 }
 
 // ---- The shareholder lookup

@@ -65,11 +65,21 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         return TRT_ERROR;
     };
 
-    // The password goes into the login line as it is: one that would break the line is never
-    // sent to any server.
-    if (const char* bad =
-            zqx::FindUnsafeField({{task->params[0], sizeof(task->params[0]), kZqxTextBadPassword}}))
+    // The host's texts go into the login line as they are: one that would break the line is
+    // never sent to any server.
+    if (const char* bad = zqx::FindUnsafeField({
+            {task->params[0], sizeof(task->params[0]), kZqxTextBadPassword},
+            {task->params[2], sizeof(task->params[2]), kZqxTextBadLoginParam2},
+            {task->params[3], sizeof(task->params[3]), kZqxTextBadLoginParam3},
+            {task->params[1], sizeof(task->params[1]), kZqxTextBadLoginParam1},
+            {task->params[4], sizeof(task->params[4]), kZqxTextBadLoginParam4},
+        }))
         return report(1, bad);
+    // The accepted password is kept for every later request and the automatic logins; one the
+    // trader cannot hold whole would log in and then send a cut one.
+    static_assert(sizeof(password) == 32, "the message names 31 characters");
+    if (strnlen(task->params[0], sizeof(task->params[0])) >= sizeof(password))
+        return report(1, kZqxTextPasswordTooLong);
 
     ZqxLoginServer servers[8];
     const int count = ZqxParseTradeServers(tradeServers, 8, servers);
