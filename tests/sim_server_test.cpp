@@ -208,7 +208,13 @@ TEST_F(SimServerThreaded, AcknowledgesWithThePlainZqtsFrameAndRecordsTheOpening)
     EXPECT_EQ(ack.size, 11u);
     EXPECT_EQ(ack.body, "ZQTS");
 
-    const std::vector<zqxsim::SimConnection> record = server.Connections();
+    // The server records the acknowledgement after its send returns, which may be after the
+    // client has read it.
+    std::vector<zqxsim::SimConnection> record = server.Connections();
+    for (int i = 0; i < 200 && record.size() == 1 && !record[0].ackSent; ++i) {
+        ZqxSleep(10);
+        record = server.Connections();
+    }
     ASSERT_EQ(record.size(), 1u);
     EXPECT_TRUE(record[0].opening.complete);
     EXPECT_EQ(record[0].opening.magic, "ZQTR1");
