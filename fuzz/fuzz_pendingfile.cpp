@@ -1,16 +1,22 @@
-// Drives the Pending.dat reader on arbitrary file contents: the record count must follow the
-// magic and the whole records, a rebuilt file must give back the same records, and the loaded
-// records (texts without their NUL included) must go through the list, the log lines and the
-// hand-out without reading past a field. The trader's folder does not exist, so its saves write
-// nothing.
+// Drives the Pending.dat loader on arbitrary file contents: the input becomes the account's
+// Pending.dat and LoadPendingOrder reads it. Every whole record after the right magic must reach
+// the book unchanged (a trailing part and a wrong magic bring nothing), the other orders stay,
+// the rewritten file holds exactly the pending records, and the loaded records (texts without
+// their NUL included) must go through the list, the log lines and the hand-out without reading
+// past a field.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "orders/pending_file.h"
+#include "platform/zqx_file.h"
+#include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
 
 namespace {
@@ -19,40 +25,77 @@ void Check(bool ok) {
     if (!ok) abort();
 }
 
-CaptureAdapter& Trader() {
-    static CaptureAdapter* trader = [] {
-        CaptureAdapter* t = new CaptureAdapter();
-        t->SetWorkingPath("/nonexistent-zqx-fuzz");
-        return t;
+struct Account {
+    CaptureAdapter trader;
+    std::string file;
+};
+
+// One trader and one account folder for the whole process.
+Account& TheAccount() {
+    static Account* account = [] {
+        const std::string dir = ZqxTestMakeTempDir("zqx-fuzz-pending");
+        Check(!dir.empty());
+        Account* a = new Account();
+        a->trader.SetWorkingPath(dir.c_str());
+        const std::string folder = zqx::PendingFolder(dir.c_str(), ZQX_PLATFORM_HSF, "10086");
+        Check(std::filesystem::create_directory(folder));
+        a->file = folder + "/Pending.dat";
+        return a;
     }();
-    return *trader;
+    return *account;
+}
+
+std::string Image(const CZqxOrder& o) {
+    return std::string(reinterpret_cast<const char*>(&o), sizeof(o));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Account& account = TheAccount();
+    CaptureAdapter& trader = account.trader;
+
     const size_t n = zqx::PendingRecordCount(data, size);
     const bool magic = size >= 6 && memcmp(data, "ZQPO13", 6) == 0;
     Check(n == (magic ? (size - 6) / 680 : 0));
+    std::vector<std::string> pendingImages;
+    for (size_t i = 0; i < n; ++i)
+        if (data[6 + i * 680 + offsetof(CZqxOrder, OrderStatus)] == 'p')
+            pendingImages.emplace_back(reinterpret_cast<const char*>(data) + 6 + i * 680, 680);
 
-    std::vector<CZqxOrder> records(n);
-    if (n > 0) memcpy(records.data(), data + 6, n * sizeof(CZqxOrder));
-    size_t pending = 0;
-    for (const CZqxOrder& o : records)
-        if (o.OrderStatus == 'p') ++pending;
-    const std::string rebuilt = zqx::BuildPendingFile(records.data(), records.size());
-    Check(rebuilt.size() == 6 + pending * 680);
-    Check(zqx::PendingRecordCount(rebuilt.data(), rebuilt.size()) == pending);
-    if (magic && pending == n) Check(memcmp(rebuilt.data(), data, rebuilt.size()) == 0);
+    FILE* f = std::fopen(account.file.c_str(), "wb");
+    Check(f != nullptr);
+    Check(size == 0 || std::fwrite(data, 1, size, f) == size);
+    Check(std::fclose(f) == 0);
 
-    CaptureAdapter& trader = Trader();
     trader.ClearOrder();
+    CZqxOrder working;
+    memset(&working, 0, sizeof(working));
+    working.OrderStatus = '1';
+    Check(trader.AddOrder(&working));
     trader.ClearEvents();
-    for (const CZqxOrder& o : records)
-        Check(trader.AddOrder(&o));
-    trader.SortOrders();
-    trader.LogPendings();
-    Check(trader.GetPendingOrderList(nullptr, 0) == pending);
+    trader.LoadPendingOrder();
+
+    // Every record came in, the working order stayed; the pending ones are the input's, whole.
+    Check(trader.GetOrderList(nullptr, 0) == n + 1);
+    std::vector<CZqxOrder> pending(trader.GetPendingOrderList(nullptr, 0));
+    Check(pending.size() == pendingImages.size());
+    trader.GetPendingOrderList(pending.data(), static_cast<unsigned>(pending.size()));
+    std::vector<std::string> loaded;
+    for (const CZqxOrder& o : pending)
+        loaded.push_back(Image(o));
+    std::sort(loaded.begin(), loaded.end());
+    std::sort(pendingImages.begin(), pendingImages.end());
+    Check(loaded == pendingImages);
+
+    // The rewrite holds the pending records in list order after the magic.
+    std::string content;
+    Check(ZqxReadWholeFile(account.file.c_str(), &content) == 1);
+    std::string expected(zqx::kPendingMagic, zqx::kPendingMagicSize);
+    for (const CZqxOrder& o : pending)
+        expected += Image(o);
+    Check(content == expected);
+
     // Both forms: the exchange of the order handed out last, else any exchange.
     CZqxOrder out;
     char exchange[sizeof(out.ExchangeID) + 1] = {};
@@ -64,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++handed;
         memcpy(exchange, out.ExchangeID, sizeof(out.ExchangeID));
     }
-    Check(handed == pending && trader.IsAnyPendingOrder() == 0);
+    Check(handed == pending.size() && trader.IsAnyPendingOrder() == 0);
+    Check(ZqxReadWholeFile(account.file.c_str(), &content) == 1 &&
+          content == std::string(zqx::kPendingMagic, zqx::kPendingMagicSize));
     return 0;
 }

@@ -69,6 +69,7 @@ protected:
     }
     void TearDown() override {
         ZqxTestFailFileWritesAfter(-1);
+        ZqxTestFailFileBytesAfter(-1);
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
@@ -355,7 +356,7 @@ TEST_F(PendingOrdersTest, SavedFileFollowsTheSortedList) {
     EXPECT_EQ(FileIDs(), (std::vector<std::string>{"p1", "p3"}));
 }
 
-TEST_F(PendingOrdersTest, FullDiskKeepsThePreviousFileAndReportsTheFailure) {
+TEST_F(PendingOrdersTest, FullDiskKeepsThePreviousFileAndReportsWhereTheWriteStopped) {
     Add(MakeOrder("p1"));
     Add(MakeOrder("p2"));
     trader.SavePendingOrder();
@@ -364,11 +365,16 @@ TEST_F(PendingOrdersTest, FullDiskKeepsThePreviousFileAndReportsTheFailure) {
     struct Case {
         const char* name;
         std::vector<const char*> pending;  // the book's pending orders at the failed save
+        long long bytesOut;                // what the disk takes before it is full
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"records to write", {"p1", "p2", "p3"}, kPartlySaved},
-        {"no record to write", {}, kNotSaved},
+        {"nothing written", {"p1", "p2", "p3"}, 0, kNotSaved},
+        {"part of the magic", {"p1", "p2", "p3"}, 5, kNotSaved},
+        {"the magic, no record", {"p1", "p2", "p3"}, 6, kPartlySaved},
+        {"inside the first record", {"p1", "p2", "p3"}, 6 + 100, kPartlySaved},
+        {"one byte short of the end", {"p1", "p2", "p3"}, 6 + 3 * 680 - 1, kPartlySaved},
+        {"no record to write, nothing written", {}, 0, kNotSaved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,9 +382,9 @@ TEST_F(PendingOrdersTest, FullDiskKeepsThePreviousFileAndReportsTheFailure) {
         for (const char* id : c.pending)
             Add(MakeOrder(id));
         trader.ClearEvents();
-        ZqxTestFailFileWritesAfter(0);
+        ZqxTestFailFileBytesAfter(c.bytesOut);
         trader.SavePendingOrder();
-        ZqxTestFailFileWritesAfter(-1);
+        ZqxTestFailFileBytesAfter(-1);
 
         EXPECT_EQ(Content(), saved);
         std::vector<std::string> expected = {std::string("Log|0|2|") + c.message,
@@ -392,6 +398,51 @@ TEST_F(PendingOrdersTest, FullDiskKeepsThePreviousFileAndReportsTheFailure) {
     }
 }
 
+TEST_F(PendingOrdersTest, OrdersGoneDuringFailedSavesStayGoneAtLoad) {
+    struct Case {
+        const char* name;
+        void (*remove)(CaptureAdapter&);
+    };
+    const std::vector<Case> cases = {
+        {"handed out",
+         [](CaptureAdapter& t) {
+             CZqxOrder out;
+             ASSERT_EQ(t.GetPendingTriggered("SHFE", &out), 1);
+             EXPECT_STREQ(out.OrderID, "p1");
+         }},
+        {"deleted", [](CaptureAdapter& t) { ASSERT_EQ(t.DeletePendingOrder("p1"), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trader.ClearOrder();
+        Add(MakeOrder("p1"));
+        Add(MakeOrder("p2", "CZCE"));
+        trader.SavePendingOrder();
+        ASSERT_EQ(FileIDs(), (std::vector<std::string>{"p1", "p2"}));
+
+        ZqxTestFailFileWritesAfter(0);
+        c.remove(trader);
+        EXPECT_EQ(FileIDs(), (std::vector<std::string>{"p1", "p2"}));  // the old file stays
+        // A full order query, then the load: p1 must not come back, not even while the disk
+        // is still full and the load's own rewrite fails.
+        for (int full = 1; full >= 0; --full) {
+            SCOPED_TRACE(full ? "disk still full" : "disk writable again");
+            if (!full) ZqxTestFailFileWritesAfter(-1);
+            trader.ClearOrder();
+            trader.LoadPendingOrder();
+            EXPECT_EQ(PendingIDs(), std::vector<std::string>{"p2"});
+        }
+        EXPECT_EQ(FileIDs(), std::vector<std::string>{"p2"});
+
+        // Once a save has reached the file, an order of that key is an order like any other.
+        Add(MakeOrder("p1"));
+        trader.SavePendingOrder();
+        trader.ClearOrder();
+        trader.LoadPendingOrder();
+        EXPECT_EQ(PendingIDs(), (std::vector<std::string>{"p1", "p2"}));
+    }
+}
+
 TEST_F(PendingOrdersTest, LoadWhoseRewriteFailsKeepsTheFileItLoaded) {
     const std::string content = kMagic + Image(MakeOrder("f1")) + Image(MakeOrder("f2"));
     Put(content + "tail");
@@ -401,18 +452,52 @@ TEST_F(PendingOrdersTest, LoadWhoseRewriteFailsKeepsTheFileItLoaded) {
     ZqxTestFailFileWritesAfter(-1);
     EXPECT_EQ(PendingIDs(), (std::vector<std::string>{"f1", "f2"}));
     EXPECT_EQ(Content(), content + "tail");
+    // The disk took nothing, so not even the magic was saved.
     EXPECT_EQ(trader.EventsStartingWith("OnErrorMessage"),
-              std::vector<std::string>{std::string("OnErrorMessage|1|") + kPartlySaved});
+              std::vector<std::string>{std::string("OnErrorMessage|1|") + kNotSaved});
 }
 
-TEST_F(PendingOrdersTest, SaveWithoutTheAccountFolderIsSilent) {
-    std::filesystem::remove_all(folder);
-    Add(MakeOrder("p1"));
+TEST_F(PendingOrdersTest, SaveWhereNoFileCanBeCreatedIsSilent) {
+    // No account folder, and a plain file where the folder should be.
+    for (bool asFile : {false, true}) {
+        SCOPED_TRACE(asFile ? "a file in its place" : "no account folder");
+        std::filesystem::remove_all(folder);
+        if (asFile) std::ofstream(folder) << "x";
+        trader.ClearOrder();
+        Add(MakeOrder("p1"));
+        trader.ClearEvents();
+        trader.SavePendingOrder();
+        EXPECT_EQ(std::filesystem::is_directory(folder), false);
+        EXPECT_EQ(trader.Events(),
+                  (std::vector<std::string>{"Log|3005|cu2405|4512.500|0|0|3|SHFE", "Log|3005|"}));
+    }
+}
+
+TEST_F(PendingOrdersTest, UnreadableFileIsNeitherLoadedNorReplaced) {
+    // A folder named Pending.dat opens but every read of it fails.
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    Add(MakeOrder("old", "SHFE", 'p'));
+    Add(MakeOrder("w1", "SHFE", '1'));
     trader.ClearEvents();
+    trader.LoadPendingOrder();
+    EXPECT_EQ(AllIDs(), std::vector<std::string>{"w1"});
+    EXPECT_TRUE(trader.Events().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+TEST_F(PendingOrdersTest, TriggeredWithoutAnOutputTakesNothing) {
+    Add(MakeOrder("p1"));
+    Add(MakeOrder("p2", "CZCE"));
     trader.SavePendingOrder();
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_EQ(trader.Events(),
-              (std::vector<std::string>{"Log|3005|cu2405|4512.500|0|0|3|SHFE", "Log|3005|"}));
+    const std::string saved = Content();
+    for (const char* exchange : {"SHFE", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(exchange ? exchange : "NULL");
+        trader.ClearEvents();
+        EXPECT_EQ(trader.GetPendingTriggered(exchange, nullptr), 0);
+        EXPECT_EQ(PendingIDs(), (std::vector<std::string>{"p1", "p2"}));
+        EXPECT_EQ(Content(), saved);
+        EXPECT_TRUE(trader.Events().empty());
+    }
 }
 
 TEST_F(PendingOrdersTest, LoginCompletedSendsTheListsThenTheMarkers) {
@@ -425,24 +510,17 @@ TEST_F(PendingOrdersTest, LoginCompletedSendsTheListsThenTheMarkers) {
     EXPECT_EQ(trader.IsLogging(), 0);
     EXPECT_EQ(trader.GetLogStatus(), ZQX_LOGIN_COMPLETED);
 
-    // The stop list (code 3006) comes first, whatever it holds; then everything else in order.
-    std::vector<std::string> events = trader.Events();
-    const auto firstOther = std::find_if(events.begin(), events.end(), [](const std::string& e) {
-        return e.compare(0, 9, "Log|3006|") != 0;
-    });
-    EXPECT_EQ(std::find_if(firstOther, events.end(),
-                           [](const std::string& e) { return e.compare(0, 9, "Log|3006|") == 0; }),
-              events.end());
-    EXPECT_EQ(std::vector<std::string>(firstOther, events.end()),
-              (std::vector<std::string>{
-                  "Log|3005|cu2405|4512.500|0|0|3|SHFE",
-                  "Log|3005|cu2405|4512.500|0|0|3|CZCE",
-                  "Log|3005|",
-                  "OnAccountChanged",
-                  "Log|3008|4|",
-                  "Log|3009|4|",
-                  "Log|3010|4|",
-              }));
+    // With no positions the stop list is its end marker alone, and it comes first.
+    EXPECT_EQ(trader.Events(), (std::vector<std::string>{
+                                   "Log|3006|",
+                                   "Log|3005|cu2405|4512.500|0|0|3|SHFE",
+                                   "Log|3005|cu2405|4512.500|0|0|3|CZCE",
+                                   "Log|3005|",
+                                   "OnAccountChanged",
+                                   "Log|3008|4|",
+                                   "Log|3009|4|",
+                                   "Log|3010|4|",
+                               }));
 }
 
 }  // namespace

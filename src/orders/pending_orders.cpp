@@ -8,6 +8,7 @@
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
 #include "foundation/zqx_texts.h"
+#include "orders/pending_gone.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ ZQX_ERRCODE CRavuZaduve::DeletePendingOrder(const char* orderID) {
     const CZqxOrder* items = Orders(orders);
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         if (items[i].OrderStatus == kPendingStatus && zqx::FieldEquals(items[i].OrderID, orderID)) {
+            // Until a save succeeds the file still holds it; the load must not bring it back.
+            if (!zqx::RememberGonePending(pendingGone, items[i])) OnOutOfMemory();
             orders.Delete(i, 1);
             SavePendingOrder();
             return 0;
@@ -81,6 +84,8 @@ int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) {
                   Text(out->ExchangeID).c_str());
     Log(3008, text);
 
+    // Until a save succeeds the file still holds it; the load must not bring it back.
+    if (!zqx::RememberGonePending(pendingGone, items[at])) OnOutOfMemory();
     orders.Delete(at, 1);
     SavePendingOrder();
     return 1;

@@ -1,13 +1,16 @@
 // Saving and loading Pending.dat. A save builds the whole file in memory and replaces the old one
 // only once every byte is on disk, so a failed save (a full disk) leaves the previous file whole
-// instead of a truncated one; the failure is still reported to the log and the host.
+// instead of a truncated one; the failure is still reported to the log and the host, after where
+// the write stopped.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
 #include "foundation/zqx_texts.h"
 #include "orders/pending_file.h"
+#include "orders/pending_gone.h"
 #include "platform/zqx_file.h"
 
 namespace {
@@ -25,25 +28,27 @@ const char* WithoutKind(const char* text) {
 
 void CRavuZaduve::SavePendingOrder() {
     CAutoLock lock(&queryLock);
-    const std::string folder =
-        zqx::PendingFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
-    // The library creates no folder: without one the file cannot be created, which is not
-    // reported (the account has never been set up on this computer).
-    if (ZqxIsFolder(folder.c_str())) {
-        const std::string file = zqx::BuildPendingFile(
-            Orders(orders), orders.GetNum() > 0 ? static_cast<size_t>(orders.GetNum()) : 0);
-        const std::string path = folder + "/Pending.dat";
-        if (ZqxReplaceFile(path.c_str(), file.data(), file.size()) != 1) {
-            // Nothing of the new content reached the file. With no record to write that is the
-            // magic failing; otherwise the records could not all be saved.
-            const char* text = file.size() == zqx::kPendingMagicSize ? kZqxTextPendingNotSaved
-                                                                     : kZqxTextPendingPartlySaved;
-            Log(0, text);
-            CZqxError error = {};
-            error.ErrorCode = 1;
-            CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), WithoutKind(text));
-            OnErrorMessage(&error);
-        }
+    const std::string file = zqx::BuildPendingFile(
+        Orders(orders), orders.GetNum() > 0 ? static_cast<size_t>(orders.GetNum()) : 0);
+    const std::string path =
+        zqx::PendingFilePath(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    size_t written = 0;
+    const int result = ZqxReplaceFile(path.c_str(), file.data(), file.size(), &written);
+    if (result == 1) {
+        // The file now matches the book: nothing left in it that the book gave away.
+        pendingGone.Clear();
+    } else if (result == 0) {
+        // A file that could not be created at all (no account folder) is not reported. Short of
+        // the magic nothing was saved; past it, not every record was. A file of the magic alone
+        // that still failed saved nothing either.
+        const char* text = written < zqx::kPendingMagicSize || file.size() == zqx::kPendingMagicSize
+                               ? kZqxTextPendingNotSaved
+                               : kZqxTextPendingPartlySaved;
+        Log(0, text);
+        CZqxError error = {};
+        error.ErrorCode = 1;
+        CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), WithoutKind(text));
+        OnErrorMessage(&error);
     }
     LogPendings();
 }
@@ -63,14 +68,26 @@ void CRavuZaduve::LoadPendingOrder() {
     const std::string path =
         zqx::PendingFilePath(workingPath, accountInfo.Platform, accountInfo.AccountID);
     std::string content;
+    // Missing, or unreadable anywhere in it: load nothing and leave the file as it is. A rewrite
+    // from what was read before an error would destroy the records after it; the next load may
+    // read them all.
     if (ZqxReadWholeFile(path.c_str(), &content) != 1) return;
 
+    // Records handed out or deleted while a save failed are dropped: there the file is older
+    // than the book.
     const size_t count = zqx::PendingRecordCount(content.data(), content.size());
-    if (count > 0) {
+    std::string loaded;
+    const char* record = content.data() + zqx::kPendingMagicSize;
+    for (size_t i = 0; i < count; ++i, record += zqx::kPendingRecordSize) {
+        CZqxOrder order;
+        std::memcpy(&order, record, sizeof(order));
+        if (!zqx::IsGonePending(pendingGone, order)) loaded.append(record, zqx::kPendingRecordSize);
+    }
+    const size_t adding = loaded.size() / zqx::kPendingRecordSize;
+    if (adding > 0) {
         const int32_t before = orders.GetNum();
-        const bool added = count <= static_cast<size_t>(INT32_MAX) &&
-                           orders.AddItem(content.data() + zqx::kPendingMagicSize,
-                                          static_cast<int32_t>(count)) > before;
+        const bool added = adding <= static_cast<size_t>(INT32_MAX) &&
+                           orders.AddItem(loaded.data(), static_cast<int32_t>(adding)) > before;
         if (!added) {
             // Rewriting the file from a book that lacks its orders would destroy them on disk:
             // keep the file for the next load.

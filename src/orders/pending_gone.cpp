@@ -1,0 +1,30 @@
+// Keys are stored as whole OrderID fields, zero-filled after the text, and compared up to the
+// NUL (a record from a file may lack it).
+#include "orders/pending_gone.h"
+
+#include "book/book_text.h"
+
+namespace {
+
+typedef char OrderKey[sizeof(CZqxOrder::OrderID)];
+
+}  // namespace
+
+namespace zqx {
+
+bool IsGonePending(TListBuffer& gone, const CZqxOrder& order) {
+    const OrderKey* keys = reinterpret_cast<const OrderKey*>(gone.GetPtr());
+    for (int32_t i = 0; i < gone.GetNum(); ++i)
+        if (CompareField(keys[i], order.OrderID, sizeof(OrderKey)) == 0) return true;
+    return false;
+}
+
+bool RememberGonePending(TListBuffer& gone, const CZqxOrder& order) {
+    if (IsGonePending(gone, order)) return true;
+    OrderKey key;
+    CopyField(key, order.OrderID);
+    const int32_t before = gone.GetNum();
+    return gone.AddItem(key, 1) > before;
+}
+
+}  // namespace zqx

@@ -1,0 +1,15 @@
+// The keys (OrderID) of pending orders that left the book since the last save that reached the
+// file. Pending.dat may still hold them, so a load must not bring them back.
+#pragma once
+
+#include "TListBuffer.h"
+#include "ZqxRecords.h"
+
+namespace zqx {
+
+// Notes the order's key once; false when it could not be stored (no memory).
+bool RememberGonePending(TListBuffer& gone, const CZqxOrder& order);
+// True when the order's key is among the noted ones.
+bool IsGonePending(TListBuffer& gone, const CZqxOrder& order);
+
+}  // namespace zqx
