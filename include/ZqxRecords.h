@@ -247,6 +247,7 @@ static_assert(offsetof(CZqxAccountSummary, FrozenCash) == 80, "CZqxAccountSummar
 struct CZqxStopEntry {
     char Reserved[8];
     int32_t Volume;
+    char Reserved1[4];       // carried unchanged; files hold these bytes too
     double StopLossPrice;    // set when greater than 0.0001
     double TrailDistance;    // carried and reported only
     double TakeProfitPrice;  // set when greater than 0.0001
@@ -256,6 +257,7 @@ struct CZqxStopEntry {
     CZqxStopEntry* Next;     // in memory only
 };
 static_assert(offsetof(CZqxStopEntry, Next) == 56, "CZqxStopEntry head is the 56-byte file record");
+static_assert(offsetof(CZqxStopEntry, Reserved1) == 12, "CZqxStopEntry layout");
 static_assert(offsetof(CZqxStopEntry, StopLossPrice) == 16, "CZqxStopEntry layout");
 static_assert(offsetof(CZqxStopEntry, ValidDate) == 48, "CZqxStopEntry layout");
 constexpr size_t kZqxStopRecordSize = 56;

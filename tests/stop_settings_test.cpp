@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CRavuZaduve.h"
@@ -259,11 +260,17 @@ TEST_F(StopSettings, LoadDeletesTheFilesOfPositionsThatAreGoneWithANotice) {
     Write("a_b101.sto", kMagic);         // shorter than 11: left alone
     Write("SHFE_cu140101.txt", kMagic);  // not a stop file
     fs::create_directories(folder + "/CZCE_SR40501.sto");  // a folder, not a file
+    // Temporaries a crash left behind go silently, whether or not their position is there.
+    Write("SHFE_cu140101.sto.a1B2c3", kMagic);
+    Write("SHFE_zn140101.sto.XXXXXX", kMagic);
+    Write("SHFE_cu140101.sto.abcde", kMagic);    // five characters: not a temporary
+    Write("SHFE_cu140101.sto.abcdefg", kMagic);  // seven: neither
 
     EXPECT_EQ(trader->LoadStopOrder(), 0);
 
     EXPECT_EQ(Files(folder),
               (std::vector<std::string>{"CZCE_SR40501.sto", "SHFE_cu140101.sto",
+                                        "SHFE_cu140101.sto.abcde", "SHFE_cu140101.sto.abcdefg",
                                         "SHFE_cu140101.txt", "a_b101.sto", "shfe_CU140101.sto"}));
     std::vector<std::string> notices = trader->EventsStartingWith("Log|0|");
     std::sort(notices.begin(), notices.end());
@@ -284,6 +291,131 @@ TEST_F(StopSettings, TheDeletionNoticeOfTheSpecFixture) {
     EXPECT_EQ(
         trader->Events(),
         (std::vector<std::string>{DeletionNotice("SHFE_cu1401", kBuy, kSpeculation), "Log|3006|"}));
+}
+
+// The files may come from a system whose names ignore letter case: a file that names a position
+// in another case carries its settings until the exact name holds them.
+TEST_F(StopSettings, AFileInAnotherLetterCaseBringsItsSettingsAndMakesWayForTheExactName) {
+    const Rec a{3, 3500, 0};
+    const Rec b{2, 3400, 0};
+    struct Case {
+        const char* name;
+        std::vector<const char*> instruments;  // SHFE positions, long, speculation
+        std::vector<std::pair<const char*, std::string>> files;
+        std::vector<const char*> entries;  // per position, after the load
+        std::vector<std::string> after;    // the folder, sorted
+    };
+    const Case cases[] = {
+        {"other case is loaded, renamed",
+         {"cu1401"},
+         {{"shfe_CU140101.STO", FileOf({a, b})}},
+         {"3@3500/0 2@3400/0"},
+         {"SHFE_cu140101.sto"}},
+        {"the exact name wins",
+         {"cu1401"},
+         {{"SHFE_cu140101.sto", FileOf({b})}, {"shfe_cu140101.sto", FileOf({a})}},
+         {"2@3400/0"},
+         {"SHFE_cu140101.sto", "shfe_cu140101.sto"}},
+        {"two candidates: no telling which",
+         {"cu1401"},
+         {{"shfe_cu140101.sto", FileOf({a})}, {"SHFE_CU140101.sto", FileOf({b})}},
+         {"none"},
+         {"SHFE_CU140101.sto", "SHFE_cu140101.sto", "shfe_cu140101.sto"}},
+        {"another position's own file is not taken",
+         {"cu1401", "CU1401"},
+         {{"SHFE_cu140101.sto", FileOf({a})}},
+         {"3@3500/0", "none"},
+         {"SHFE_CU140101.sto", "SHFE_cu140101.sto"}},
+        {"a file two positions could claim stays",
+         {"cu1401", "CU1401"},
+         {{"shfe_Cu140101.sto", FileOf({a})}},
+         {"none", "none"},
+         {"SHFE_CU140101.sto", "SHFE_cu140101.sto", "shfe_Cu140101.sto"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trader->ClearPosition();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<CZqxPositionEx*> positions;
+        for (const char* instrument : c.instruments)
+            positions.push_back(Add("SHFE", instrument, '0', 10));
+        for (const auto& file : c.files)
+            Write(file.first, file.second);
+
+        trader->ClearEvents();
+        EXPECT_EQ(trader->LoadStopOrder(), 0);
+        for (size_t i = 0; i < positions.size(); ++i)
+            EXPECT_EQ(Entries(positions[i]), c.entries[i]) << c.instruments[i];
+        EXPECT_EQ(Files(folder), c.after);
+        EXPECT_TRUE(trader->EventsStartingWith("Log|0|").empty());
+        std::string exact = kMagic;
+        if (positions[0]->StopSettings != nullptr)
+            for (const CZqxStopEntry* e = positions[0]->StopSettings->FirstEntry; e; e = e->Next)
+                exact.append(reinterpret_cast<const char*>(e), 56);
+        EXPECT_EQ(ReadStop("SHFE_cu140101.sto"), exact);
+    }
+}
+
+TEST_F(StopSettings, AnOtherCaseFileStaysUntilTheExactNameIsWritten) {
+    CZqxPositionEx* p = Add("SHFE", "cu1401", '0', 10);
+    Write("shfe_CU140101.sto", FileOf({{3, 3500, 0}}));
+    ZqxTestFailFileWritesAfter(0);
+    EXPECT_EQ(trader->LoadStopOrder(), 0);
+    EXPECT_EQ(Entries(p), "3@3500/0");
+    EXPECT_EQ(Files(folder), (std::vector<std::string>{"shfe_CU140101.sto"}));
+
+    ZqxTestFailFileWritesAfter(-1);
+    EXPECT_EQ(trader->LoadStopOrder(), 0);
+    EXPECT_EQ(Files(folder), (std::vector<std::string>{"SHFE_cu140101.sto"}));
+    EXPECT_EQ(ReadStop("SHFE_cu140101.sto"), FileOf({{3, 3500, 0}}));
+}
+
+TEST_F(StopSettings, AFileThatCannotBeReadIsNotReplaced) {
+    CZqxPositionEx* unreadable = Add("SHFE", "cu1401", '0', 10);
+    CZqxPositionEx* other = Add("SHFE", "al1401", '0', 10);
+    // A link to itself cannot be opened, whoever runs the test.
+    fs::create_symlink("SHFE_cu140101.sto", folder + "/SHFE_cu140101.sto");
+    Write("SHFE_al140101.sto", FileOf({{3, 3500, 0, 20240101}}));
+
+    EXPECT_EQ(trader->LoadStopOrder(), 0);
+    EXPECT_EQ(unreadable->StopSettings, nullptr);
+    EXPECT_TRUE(fs::is_symlink(folder + "/SHFE_cu140101.sto"));
+    EXPECT_EQ(Entries(other), "");
+    EXPECT_EQ(ReadStop("SHFE_al140101.sto"), kMagic);  // the others are rewritten
+}
+
+// A rewrite that would put the same bytes back is skipped: a hard link beside the file shows
+// whether it was replaced (a replacement is a new file renamed into place).
+TEST_F(StopSettings, LoadReplacesOnlyFilesWhoseContentChanges) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"already as saved", FileOf({{3, 3500, 0}, {2, 3400, 0}}), false},
+        {"magic only", kMagic, false},
+        {"out of order", FileOf({{2, 3400, 0}, {3, 3500, 0}}), true},
+        {"expired record", FileOf({{3, 3500, 0}, {2, 3400, 0, 20240104}}), true},
+        {"trailing partial record", FileOf({{3, 3500, 0}}) + "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trader->ClearPosition();
+        Add("SHFE", "cu1401", '0', 10, 1);
+        Add("SHFE", "cu1401", '0', 10, 2);  // shares the file: no second write either
+        Write("SHFE_cu140101.sto", c.file);
+        const std::string link = account + "/link";
+        fs::remove(link);
+        fs::create_hard_link(folder + "/SHFE_cu140101.sto", link);
+
+        EXPECT_EQ(trader->LoadStopOrder(), 0);
+        EXPECT_EQ(fs::hard_link_count(link), c.replaced ? 1u : 2u);
+        if (!c.replaced) {
+            EXPECT_EQ(Read(link), c.file);
+        }
+    }
 }
 
 // ---- Load: which records stay

@@ -2,7 +2,10 @@
 // that are gone), saving them, keeping the covered lots within the position, and their order.
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
@@ -97,10 +100,23 @@ std::string BaseName(const CZqxPosition& p) {
     return base;
 }
 
+// A temporary file that a crash left between writing a stop file and renaming it into place:
+// "<name>.sto." and the six characters the replacement appends.
+bool IsStrayTemporary(const std::string& name) {
+    static const char kInfix[] = ".sto.";
+    return name.size() >= 11 && name.compare(name.size() - 11, 5, kInfix) == 0;
+}
+
 // Deletes the stop files of the folder that no position of the book has any more, each with a
-// notice. Only names listed in the folder are deleted, so nothing outside it is touched.
-void RemoveOrphanFiles(CRavuZaduve& trader, const std::string& folder) {
+// notice, and the stray temporaries. Only names listed in the folder are deleted, so nothing
+// outside it is touched. Returns the stop files that were kept.
+std::vector<std::string> RemoveOrphanFiles(CRavuZaduve& trader, const std::string& folder) {
+    std::vector<std::string> kept;
     for (const std::string& name : ZqxListFiles(folder.c_str())) {
+        if (IsStrayTemporary(name)) {
+            ZqxDeleteFile((folder + "/" + name).c_str());
+            continue;
+        }
         if (name.size() < 11 || !EndsWithStoNoCase(name)) continue;
         const char direction = name[name.size() - 6];
         const char hedge = name[name.size() - 5];
@@ -109,7 +125,10 @@ void RemoveOrphanFiles(CRavuZaduve& trader, const std::string& folder) {
         for (CZqxPositionEx* p = trader.GetPositions(); p != nullptr && !held; p = p->Next)
             held = p->Direction == direction && p->HedgeFlag == hedge &&
                    EqualsNoCase(BaseName(*p), base);
-        if (held) continue;
+        if (held) {
+            kept.push_back(name);
+            continue;
+        }
         const char* side = direction == '0' ? kZqxTextStopSideBuy : kZqxTextStopSideSell;
         const char* flag = hedge == '3'   ? kZqxTextStopHedgeHedge
                            : hedge == '2' ? kZqxTextStopHedgeArbitrage
@@ -119,15 +138,71 @@ void RemoveOrphanFiles(CRavuZaduve& trader, const std::string& folder) {
         trader.Log(0, text);
         ZqxDeleteFile((folder + "/" + name).c_str());
     }
+    return kept;
+}
+
+// What a load learnt of one stop file (by its exact name), for the rewrite that ends it.
+struct LoadedStopFile {
+    // The file (or its stand-in) exists but could not be read: it is left as it is, since
+    // rewriting it would put an empty file in place of settings that may be there.
+    bool readFailed = false;
+    // content is what the file holds now, so writing content again can be skipped.
+    bool holdsContent = false;
+    std::string content;
+    // The file of another letter case the settings came from; it goes once the exact name
+    // is written.
+    std::string otherCase;
+};
+
+struct StopLoad {
+    std::string folder;
+    std::vector<std::string> kept;     // the stop files left after the removal
+    std::set<std::string> exactNames;  // the file names of the book's positions
+    std::map<std::string, LoadedStopFile> files;
+};
+
+// The one kept file whose name equals name but for letter case and which no other position
+// could claim: not another position's own file, and no other position's name in another case.
+// Empty when there is none, or more than one and so no telling which.
+std::string FindOtherCase(const StopLoad& load, const std::string& name) {
+    for (const std::string& other : load.exactNames)
+        if (other != name && EqualsNoCase(other, name)) return std::string();
+    std::string found;
+    int count = 0;
+    for (const std::string& candidate : load.kept) {
+        if (candidate == name || !EqualsNoCase(candidate, name)) continue;
+        found = candidate;
+        ++count;
+    }
+    return count == 1 ? found : std::string();
+}
+
+// Reads the stop file of name, or, when it is missing, the one file that names it in another
+// letter case (the files may come from a system whose names ignore case).
+LoadedStopFile& ReadStopFile(StopLoad& load, const std::string& name) {
+    auto found = load.files.find(name);
+    if (found != load.files.end()) return found->second;
+    LoadedStopFile& file = load.files[name];
+    int read = ZqxReadWholeFile((load.folder + "/" + name).c_str(), &file.content);
+    if (read == 1) file.holdsContent = true;
+    if (read == 0) {
+        const std::string other = FindOtherCase(load, name);
+        if (!other.empty()) {
+            read = ZqxReadWholeFile((load.folder + "/" + other).c_str(), &file.content);
+            if (read == 1) file.otherCase = other;
+        }
+    }
+    if (read != 1) file.content.clear();
+    file.readFailed = read < 0;
+    return file;
 }
 
 // A fresh settings object for position from its stop file; the file's expired and dead records
 // are left out. 1 when the pool ran out (for the object or a record), else 0.
-int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, const std::string& folder) {
+int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, StopLoad& load) {
     std::string name;
     if (!zqx::StopFileName(*position, &name)) return 0;
-    std::string content;
-    if (ZqxReadWholeFile((folder + "/" + name).c_str(), &content) != 1) return 0;
+    const std::string& content = ReadStopFile(load, name).content;
     size_t count = 0;
     if (!zqx::StopFileRecords(content, &count)) return 0;
     CZqxStopSettings* settings = static_cast<CZqxStopSettings*>(trader.Alloc());
@@ -154,6 +229,26 @@ int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, const std::strin
         tail = &entry->Next;
     }
     return result;
+}
+
+// The rewrite at the end of a load: what SaveStopOrder(position, 0) writes, except that a file
+// that could not be read is left alone and a file that already holds these bytes is not
+// replaced (the same bytes either way, and each replacement waits for the disk).
+void RewriteStopFile(const CZqxPositionEx& position, StopLoad& load) {
+    std::string name;
+    if (!zqx::StopFileName(position, &name)) return;
+    const std::string content =
+        zqx::BuildStopFile(position.StopSettings ? position.StopSettings->FirstEntry : nullptr);
+    LoadedStopFile& file = ReadStopFile(load, name);
+    if (file.readFailed) return;
+    if (file.holdsContent && file.content == content) return;
+    if (ZqxReplaceFile((load.folder + "/" + name).c_str(), content.data(), content.size()) != 1)
+        return;
+    file.content = content;
+    file.holdsContent = true;
+    // Only now that the exact name holds the settings may their old file go.
+    if (!file.otherCase.empty() && ZqxDeleteFile((load.folder + "/" + file.otherCase).c_str()))
+        file.otherCase.clear();
 }
 
 }  // namespace
@@ -205,9 +300,13 @@ void OrderStopEntries(CZqxStopSettings* settings, char direction) {
 
 int CRavuZaduve::LoadStopOrder() {
     CAutoLock lock(&queryLock);
-    const std::string folder =
-        zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
-    RemoveOrphanFiles(*this, folder);
+    StopLoad load;
+    load.folder = zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    load.kept = RemoveOrphanFiles(*this, load.folder);
+    for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
+        std::string name;
+        if (zqx::StopFileName(*p, &name)) load.exactNames.insert(name);
+    }
 
     int result = 0;
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
@@ -222,13 +321,13 @@ int CRavuZaduve::LoadStopOrder() {
             AddStopReference(p->StopSettings);
             continue;
         }
-        if (ReadSettings(*this, p, folder) != 0) result = 1;
+        if (ReadSettings(*this, p, load) != 0) result = 1;
     }
 
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
         if (p->StopSettings != nullptr) zqx::OrderStopEntries(p->StopSettings, p->Direction);
         CheckStopOrderVolume(p);
-        SaveStopOrder(p, 0);
+        RewriteStopFile(*p, load);
     }
     LogStops();
     return result;
