@@ -8,8 +8,9 @@ jobs=$(nproc)
 fuzz_seconds=${ZQX_FUZZ_SECONDS:-20}
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+# Examples included: the demo and the differential session run under the sanitizers too.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=address,undefined \
-    -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF >/dev/null
+    -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     bash tools/run-isolated.sh ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE threads
