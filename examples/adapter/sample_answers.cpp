@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "sample_adapter.h"
-#include "sample_texts_gbk.h"
+#include "sample_texts.h"
 
 namespace {
 

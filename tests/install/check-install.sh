@@ -14,7 +14,7 @@ LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/b/install_check"
 export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 # shellcheck disable=SC2046
 c++ -std=c++17 -I"$source/examples/adapter" "$source/tests/install/main.cpp" \
-    "$source/examples/adapter/sample_adapter.cpp" "$scratch/prefix/lib/libzqx_hostpool.a" \
+    "$source"/examples/adapter/sample_*.cpp "$scratch/prefix/lib/libzqx_hostpool.a" \
     $(pkg-config --cflags --libs RavuZaduve) \
     -o "$scratch/pc_check"
 LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/pc_check"

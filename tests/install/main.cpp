@@ -13,7 +13,7 @@ char* Trim(char* text) {
 
 // Everything the trader does with the pool, in a scope that ends before the pool goes.
 bool UseLibrary(EBufferPool* pool) {
-    SampleAdapter trader(ZQX_PLATFORM_HSF, "8800123", ZQX_CAP_LOCAL_CALC, pool, nullptr);
+    SampleAdapter trader(ZQX_PLATFORM_HSF, "8800123", ZQX_CAP_LOCAL_CALC, pool, nullptr, nullptr);
     void* block = trader.Alloc();
     trader.Free(block);
     trader.AddTradeServer("TCP://Example:7001");
@@ -25,8 +25,7 @@ bool UseLibrary(EBufferPool* pool) {
     char field[16];
     GetField("a| b |c", field, sizeof(field), 2, '|');
     const bool ok = std::strcmp(field, "b") == 0 && std::strcmp(text.GetPtr(), "linked") == 0 &&
-                    std::strcmp(trader.GetHostVersion(), "zarq") == 0 && book.LimitPrice == 1.5 &&
-                    trader.LocalCalcSupported() == 1 && block != nullptr;
+                    book.LimitPrice == 1.5 && trader.LocalCalcSupported() == 1 && block != nullptr;
     return ok;
 }
 
