@@ -1,5 +1,6 @@
 // The task thread's frame decoding on arbitrary bytes: DecodeFrame on the input as one frame,
-// and the receive buffer fed with the input as a stream in chunks the input chooses.
+// and the input as a stream, in chunks the input chooses, through the loop's framing step
+// (TakeFrame) and the server side's reader, which must agree frame by frame.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +15,24 @@ void CheckTerminated(const std::vector<char>& text) {
     if (!std::memchr(text.data(), 0, text.size())) std::abort();
 }
 
+// The loop walks the message line by line up to an empty line: that walk must end inside it.
+void CheckEndsWithEmptyLine(const std::vector<char>& text) {
+    size_t at = 0;
+    while (text[at] != '\0') {
+        const void* end = std::memchr(&text[at], 0, text.size() - at);
+        if (!end) std::abort();
+        at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
+        if (at >= text.size()) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ZqxDesKey* ks = FuzzKey();
-    std::vector<char> text(zqx::kTaskTextSize);  // exact sizes, so overruns are caught
+    // Exact sizes, so overruns are caught.
+    std::vector<char> text(zqx::kTaskTextSize);
+    std::vector<char> message(zqx::kTaskMessageSize);
 
     if (size >= zqx::kFrameHeaderSize) {
         // Header and exactly the P body bytes it announces, zero-filled past the input.
@@ -28,22 +42,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckTerminated(text);
     }
 
+    std::vector<unsigned char> buffer(zqx::kFrameMax);
+    uint32_t count = 0;
     zqx::CFrameReader reader;
     size_t pos = 0;
     while (pos < size) {
         const size_t chunk = 1 + data[pos] % 251;
         const size_t want = chunk < size - pos ? chunk : size - pos;
-        pos += reader.Append(data + pos, static_cast<uint32_t>(want));
+        const uint32_t taken = reader.Append(data + pos, static_cast<uint32_t>(want));
+        const uint32_t room = zqx::kFrameMax - count;
+        if (taken != (want < room ? want : room)) std::abort();
+        std::memcpy(buffer.data() + count, data + pos, taken);
+        count += taken;
+        pos += taken;
         for (;;) {
-            const zqx::ZqxFrameStep step = reader.Next(ks, text.data());
-            if (step == zqx::ZQX_FRAME_WAIT) break;
-            if (step != zqx::ZQX_FRAME_MESSAGE) {
-                reader.Reset();  // the loop drops the connection
+            const zqx::ZqxFrameStep step =
+                zqx::TakeFrame(ks, buffer.data(), &count, message.data());
+            if (reader.Next(ks, text.data()) != step || reader.Count() != count) std::abort();
+            if (step == zqx::ZQX_FRAME_WAIT) {
+                // Every legal frame fits the buffer: a full one always holds a whole frame.
+                if (count == zqx::kFrameMax) std::abort();
                 break;
             }
-            CheckTerminated(text);
+            if (step != zqx::ZQX_FRAME_MESSAGE) {
+                count = 0;  // the loop drops the connection
+                reader.Reset();
+                break;
+            }
+            CheckEndsWithEmptyLine(message);
+            if (std::strcmp(message.data(), text.data()) != 0) std::abort();
         }
-        if (reader.Room() == 0) reader.Reset();  // a frame that never completes
     }
     return 0;
 }

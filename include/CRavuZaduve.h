@@ -101,7 +101,9 @@ public:
 
     // The task thread's loop; returns 0.
     virtual unsigned Run_NotTask();
-    // Routes the lines of an answer message; 1 if the last line processed was final.
+    // Routes the lines of an answer message; 1 if the last line processed was final. The
+    // message is a run of NUL-terminated lines ended by an empty line (two NULs in a row); the
+    // task thread always supplies that end, and a caller of its own must too.
     virtual int ProcessData(CRequestManage& pending, TaskInfo* task, const char* answer);
 
     // Task operations, one per task type.
@@ -450,9 +452,10 @@ protected:
     // Send and receive time-out of the login's socket; tests shorten it.
     int32_t loginTimeoutMs;
     // Set when a failed send closed the socket (SendDes, SendRequest), so the task thread does
-    // not close that handle a second time. The task thread clears it before each task operation
-    // and keep-alive; an adapter's task operation that closes the socket itself before it
-    // returns TRT_ERROR sets it as well. Otherwise the task thread closes the socket itself.
+    // not close that handle a second time. The task thread clears it before each task
+    // operation, keep-alive and frame dispatch, and when it is set afterwards the connection is
+    // lost, whatever the operation returned. An adapter's operation that closes the socket
+    // itself sets it as well; otherwise, after TRT_ERROR, the task thread closes the socket.
     int32_t sendClosedSocket = 0;
 
     // ---- State of the book computations, one block per concern (appended as they arrive).

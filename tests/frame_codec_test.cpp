@@ -426,34 +426,45 @@ TEST_F(FrameCodec, SendDesOnNoSocketFails) {
     EXPECT_EQ(trader.SendRequest(ZQX_INVALID_SOCKET, &text[0], 4), TRT_ERROR);
 }
 
-// ---- Frames in: the task thread's buffer ----
+// ---- Frames in: the task thread's framing step ----
 
-class FrameReader : public FrameCodec {
+class FrameTake : public FrameCodec {
 protected:
-    zqx::ZqxFrameStep Next() { return reader.Next(&key, text.data()); }
+    zqx::ZqxFrameStep Next() { return zqx::TakeFrame(&key, buffer.data(), &count, text.data()); }
     void Append(const Bytes& b) {
-        ASSERT_EQ(reader.Append(b.data(), static_cast<uint32_t>(b.size())), b.size());
+        ASSERT_LE(count + b.size(), buffer.size());
+        std::memcpy(buffer.data() + count, b.data(), b.size());
+        count += static_cast<uint32_t>(b.size());
     }
     std::string Message() const { return std::string(text.data()); }
+    // The message is the decoded bytes, its NUL and the empty line that ends it.
+    void ExpectMessage(const Bytes& message) {
+        ASSERT_LE(message.size() + 2, text.size());
+        EXPECT_EQ(Bytes(text.begin(), text.begin() + message.size()), message);
+        EXPECT_EQ(text[message.size()], '\0');
+        EXPECT_EQ(text[message.size() + 1], '\0');
+    }
 
-    zqx::CFrameReader reader;
-    std::vector<char> text = std::vector<char>(zqx::kTaskTextSize);  // exact size for ASan
+    // Exact sizes, so that ASan catches a step that writes past them.
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(zqx::kFrameMax);
+    uint32_t count = 0;
+    std::vector<char> text = std::vector<char>(zqx::kTaskMessageSize, 'x');
 };
 
-TEST_F(FrameReader, TwoFramesInOneReceiveInOrder) {
+TEST_F(FrameTake, TwoFramesInOneReceiveInOrder) {
     Bytes both = RefFrame(ref, Of("A|6012|1|first|"));
     const Bytes second = RefFrame(ref, AnswerText(1500, 4));
     both.insert(both.end(), second.begin(), second.end());
     Append(both);
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
-    EXPECT_EQ(Message(), "A|6012|1|first|");
+    ExpectMessage(Of("A|6012|1|first|"));
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
-    EXPECT_EQ(Of(Message()), AnswerText(1500, 4));
+    ExpectMessage(AnswerText(1500, 4));
     EXPECT_EQ(Next(), zqx::ZQX_FRAME_WAIT);
-    EXPECT_EQ(reader.Count(), 0u);
+    EXPECT_EQ(count, 0u);
 }
 
-TEST_F(FrameReader, SplitFrameDecodesWhenComplete) {
+TEST_F(FrameTake, SplitFrameDecodesWhenComplete) {
     const Bytes first = RefFrame(ref, AnswerText(700, 5));
     const Bytes second = RefFrame(ref, Of("N|order notice|"));
     for (size_t i = 0; i + 1 < first.size(); ++i) {
@@ -465,93 +476,112 @@ TEST_F(FrameReader, SplitFrameDecodesWhenComplete) {
     rest.insert(rest.end(), second.begin(), second.begin() + 5);
     Append(rest);
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
-    EXPECT_EQ(Of(Message()), AnswerText(700, 5));
+    ExpectMessage(AnswerText(700, 5));
     EXPECT_EQ(Next(), zqx::ZQX_FRAME_WAIT);
-    EXPECT_EQ(reader.Count(), 5u);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), Bytes(second.begin(), second.begin() + 5));
     Append(Bytes(second.begin() + 5, second.end()));
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
     EXPECT_EQ(Message(), "N|order notice|");
 }
 
-TEST_F(FrameReader, EmptyFrameGivesEmptyText) {
+TEST_F(FrameTake, EmptyFrameGivesAnEmptyMessage) {
     Bytes bytes = {0, 0, 0};
     const Bytes next = RefFrame(ref, Of("A|1|"));
     bytes.insert(bytes.end(), next.begin(), next.end());
     Append(bytes);
-    text[0] = 'x';
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
-    EXPECT_EQ(text[0], '\0');
+    ExpectMessage(Bytes());
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
     EXPECT_EQ(Message(), "A|1|");
 }
 
-TEST_F(FrameReader, LengthAbove4096IsIllegal) {
-    for (unsigned length : {4097u, 0xFFFFu}) {
-        reader.Reset();
-        Append(Bytes{static_cast<unsigned char>(length & 0xFF),
-                     static_cast<unsigned char>(length >> 8), 0, 1, 2});
-        EXPECT_EQ(Next(), zqx::ZQX_FRAME_ILLEGAL) << length;
-        EXPECT_EQ(reader.Count(), 5u);  // nothing consumed
+// The largest frame the buffer holds is L 4088 (4091 bytes). L 4089..4096 announces 4099
+// bytes, which could never arrive whole: illegal like L 4097, and told from the header alone
+// rather than after waiting for bytes that cannot come. The server side's reader agrees.
+TEST_F(FrameTake, LengthsAbove4088AreIllegalFromTheHeaderAlone) {
+    struct Case {
+        unsigned length;
+        zqx::ZqxFrameStep step;
+    } cases[] = {{4088, zqx::ZQX_FRAME_WAIT},
+                 {4089, zqx::ZQX_FRAME_ILLEGAL},
+                 {4096, zqx::ZQX_FRAME_ILLEGAL},
+                 {4097, zqx::ZQX_FRAME_ILLEGAL},
+                 {0xFFFF, zqx::ZQX_FRAME_ILLEGAL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const Bytes header = {static_cast<unsigned char>(c.length & 0xFF),
+                              static_cast<unsigned char>(c.length >> 8), 0, 1, 2};
+        count = 0;
+        Append(header);
+        EXPECT_EQ(Next(), c.step);
+        EXPECT_EQ(count, header.size());  // nothing consumed
+
+        zqx::CFrameReader reader;
+        reader.Append(header.data(), static_cast<uint32_t>(header.size()));
+        std::vector<char> readerText(zqx::kTaskTextSize);
+        EXPECT_EQ(reader.Next(&key, readerText.data()), c.step);
+        EXPECT_EQ(reader.Count(), header.size());
     }
 }
 
-TEST_F(FrameReader, Length4088FitsTheBuffer) {
+TEST_F(FrameTake, Length4088FitsTheBuffer) {
     const Bytes message = RandomBytes(4088, 11);
     const Bytes wire = RefFrame(ref, message);
     ASSERT_EQ(wire.size(), 4091u);
     ASSERT_EQ(wire[2], 0);
     Append(wire);
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
-    EXPECT_EQ(std::memcmp(text.data(), message.data(), 4088), 0);
-    EXPECT_EQ(text[4088], '\0');
+    ExpectMessage(message);
+    EXPECT_EQ(count, 0u);
 }
 
-TEST_F(FrameReader, Lengths4089To4096NeverComplete) {
-    for (unsigned length = 4089; length <= 4096; ++length) {
-        reader.Reset();
-        Bytes bytes = RefRawFrame(ref, 0, RandomBytes(length, length));
-        ASSERT_EQ(bytes.size(), 4099u);
-        EXPECT_EQ(reader.Append(bytes.data(), 4099), 4096u);
-        EXPECT_EQ(reader.Room(), 0u);
-        EXPECT_EQ(Next(), zqx::ZQX_FRAME_WAIT) << length;
-        EXPECT_EQ(Next(), zqx::ZQX_FRAME_WAIT) << length;
-    }
-}
-
-TEST_F(FrameReader, DecompressionLimitIs4196) {
+TEST_F(FrameTake, DecompressionLimitIs4196) {
     struct Case {
         size_t decoded;
         zqx::ZqxFrameStep step;
     } cases[] = {{4196, zqx::ZQX_FRAME_MESSAGE}, {4197, zqx::ZQX_FRAME_UNDECODABLE}};
     for (const Case& c : cases) {
-        reader.Reset();
+        SCOPED_TRACE(c.decoded);
+        count = 0;
         const Bytes message = AnswerText(c.decoded, 6);
-        Append(RefFrame(ref, message, Body::kCompressed));
-        ASSERT_EQ(Next(), c.step) << c.decoded;
+        const Bytes wire = RefFrame(ref, message, Body::kCompressed);
+        Append(wire);
+        ASSERT_EQ(Next(), c.step);
         if (c.step == zqx::ZQX_FRAME_MESSAGE) {
-            EXPECT_EQ(Of(Message()), message);
+            ExpectMessage(message);  // the empty line takes the last byte of the text
+        } else {
+            EXPECT_EQ(count, wire.size());
         }
     }
+
+    // The server side's reader decodes the same text into its own, smaller buffer.
+    zqx::CFrameReader reader;
+    const Bytes wire = RefFrame(ref, AnswerText(4196, 6), Body::kCompressed);
+    reader.Append(wire.data(), static_cast<uint32_t>(wire.size()));
+    std::vector<char> readerText(zqx::kTaskTextSize);
+    ASSERT_EQ(reader.Next(&key, readerText.data()), zqx::ZQX_FRAME_MESSAGE);
+    EXPECT_EQ(Of(std::string(readerText.data())), AnswerText(4196, 6));
 }
 
-TEST_F(FrameReader, AnyNonZeroFlagMeansCompressedAndBadStreamsFail) {
+TEST_F(FrameTake, AnyNonZeroFlagMeansCompressedAndBadStreamsFail) {
     const Bytes message = AnswerText(600, 8);
     Append(RefRawFrame(ref, 2, RefDeflate(message)));
     ASSERT_EQ(Next(), zqx::ZQX_FRAME_MESSAGE);
-    EXPECT_EQ(Of(Message()), message);
+    ExpectMessage(message);
 
     Bytes truncated = RefDeflate(message);
     truncated.resize(truncated.size() / 2);
     for (const Bytes& body : {RandomBytes(300, 2), truncated}) {
-        reader.Reset();
+        count = 0;
         const Bytes wire = RefRawFrame(ref, 1, body);
         Append(wire);
         EXPECT_EQ(Next(), zqx::ZQX_FRAME_UNDECODABLE);
-        EXPECT_EQ(reader.Count(), wire.size());
+        EXPECT_EQ(count, wire.size());
     }
 }
 
-TEST_F(FrameReader, DecodeFrameRefusesLengthsAboveTheBuffer) {
+TEST_F(FrameTake, DecodeFrameRefusesLengthsAboveTheBuffer) {
     const Bytes body(zqx::kFrameMax, 0);
     const unsigned char header[3] = {0x01, 0x10, 0};  // 4097
     EXPECT_EQ(zqx::DecodeFrame(&key, text.data(), header, body.data()), 0);

@@ -52,8 +52,20 @@ public:
                                     task->requestNo, code, accountInfo.AccountID, password);
         return SendRequest(sock, line, n);
     }
+    ZQX_SOCKET Socket() const { return socket; }
+
     // What the query-account task does instead of sending, when set (runs on the loop thread).
     std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
+    // Runs after a notice line or an account answer line was recorded, when set.
+    std::function<void(const char*)> lineHook;
+    // Test-clock milliseconds that every login takes.
+    uint32_t loginTicks = 0;
+
+    TRT TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) override {
+        const TRT result = CaptureAdapter::TaskLogin(sock, automatic, task);
+        ZqxTestAdvanceTicks(loginTicks);
+        return result;
+    }
 
     TRT TaskQueryAccount(ZQX_SOCKET sock, TaskInfo* task) override {
         return accountHook ? accountHook(sock, task) : Send(sock, task, 6012);
@@ -65,6 +77,7 @@ public:
 
     void QueryAccountResult(TaskInfo* task, const char* line) override {
         Answer("QueryAccountResult", task, line);
+        if (lineHook) lineHook(line);
     }
     void QueryTradeResult(TaskInfo* task, const char* line) override {
         Answer("QueryTradeResult", task, line);
@@ -72,7 +85,10 @@ public:
     void QueryPositionResult(TaskInfo* task, const char* line) override {
         Answer("QueryPositionResult", task, line);
     }
-    void ProcessNotify(const char* line) override { Record(std::string("Notify|") + line); }
+    void ProcessNotify(const char* line) override {
+        Record(std::string("Notify|") + line);
+        if (lineHook) lineHook(line);
+    }
 
     TRT TaskNormalRequest(ZQX_SOCKET, TaskInfo* task, int code) override {
         Record("Normal|" + std::to_string(code) + "|" + std::to_string(task->taskType) + "|" +
@@ -120,8 +136,10 @@ std::string Gbk(const char* prefix, const char* text) {
 
 class TaskLoopThreaded : public ::testing::Test {
 protected:
+    virtual uint32_t StartTick() const { return 1000000; }
+
     void SetUp() override {
-        ZqxTestFreezeTicks(1000000);
+        ZqxTestFreezeTicks(StartTick());
         ASSERT_NE(sim.Start(), 0);
         zqxsim::SimAccount account;
         account.password = kPassword;
@@ -276,7 +294,18 @@ TEST_F(TaskLoopThreaded, ConcurrentServerSendsArriveAsWholeFrames) {
     EXPECT_EQ(Count("OnConnectionStatus|0|-1"), 0u);
 }
 
-TEST_F(TaskLoopThreaded, LogsInAgainTenSecondsAfterALossAndEveryTenSecondsAfter) {
+// The 10 s and 45 s timers from an ordinary start, from tick 0 (a loss at tick 0 is a time like
+// any other, not "never tried") and across the wrap of the 32-bit tick count.
+class TaskLoopTimersThreaded : public TaskLoopThreaded,
+                               public ::testing::WithParamInterface<uint32_t> {
+protected:
+    uint32_t StartTick() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(StartTicks, TaskLoopTimersThreaded,
+                         ::testing::Values(1000000u, 0u, 0xFFFFFFFFu - 3000u));
+
+TEST_P(TaskLoopTimersThreaded, LogsInAgainTenSecondsAfterALossAndEveryTenSecondsAfter) {
     int connection = LogIn();
     // A request left unanswered when the connection goes.
     Queue(Task(ZQX_TASK_QUERY_POSITION, 5));
@@ -344,7 +373,7 @@ TEST_F(TaskLoopThreaded, LogsInByItselfOnlyWithAPasswordFromASuccessfulLogin) {
     EXPECT_EQ(sim.ConnectionCount(), connections);
 }
 
-TEST_F(TaskLoopThreaded, KeepAliveEveryFortyFiveSecondsEvenWithRequestsBetween) {
+TEST_P(TaskLoopTimersThreaded, KeepAliveEveryFortyFiveSecondsEvenWithRequestsBetween) {
     const int connection = LogIn();
     ZqxTestAdvanceTicks(20000);
     Queue(Task(ZQX_TASK_QUERY_ACCOUNT));
@@ -359,6 +388,82 @@ TEST_F(TaskLoopThreaded, KeepAliveEveryFortyFiveSecondsEvenWithRequestsBetween) 
     EXPECT_EQ(EmptyFrames(connection), 1);
     ZqxTestAdvanceTicks(1);
     EXPECT_TRUE(WaitForEmptyFrames(connection, 2));
+}
+
+// The keep-alive counts from the end of the login: a login that took time must not look
+// overdue against the tick read at the start of the pass.
+TEST_F(TaskLoopThreaded, NoKeepAliveRightAfterALoginThatTookTime) {
+    trader.loginTicks = 5;
+    const int first = LogIn();
+    Idle(60);
+    EXPECT_EQ(EmptyFrames(first), 0);
+
+    ASSERT_TRUE(sim.DropConnection(first));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    ZqxTestAdvanceTicks(10000);
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|1", 2));  // the automatic login
+    const int second = sim.LatestConnection();
+    ASSERT_NE(second, first);
+    Idle(60);
+    EXPECT_EQ(EmptyFrames(second), 0);
+}
+
+// A send that fails inside an operation of the adapter closes the socket (SendDes), even when
+// the operation then answers done or waiting, or runs for a notice or an answer: the
+// connection is lost at once, with no report, and the handle is not closed a second time. The
+// handle's number is taken again right after the failed send, so a second close would hit it.
+TEST_F(TaskLoopThreaded, AFailedSendInAnyOperationLosesTheConnectionOnce) {
+    enum class Where { kTaskDone, kTaskWait, kNotice, kAnswer };
+    const struct {
+        const char* name;
+        Where where;
+    } cases[] = {{"task operation, then done", Where::kTaskDone},
+                 {"task operation, then waiting", Where::kTaskWait},
+                 {"notice", Where::kNotice},
+                 {"answer operation", Where::kAnswer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZQX_SOCKET closed = ZQX_INVALID_SOCKET;
+        ZQX_SOCKET reused = ZQX_INVALID_SOCKET;
+        auto failSend = [&](ZQX_SOCKET sock) {
+            if (closed != ZQX_INVALID_SOCKET) return;  // the handle is gone after the first
+            TaskInfo task = Task(0);
+            closed = sock;
+            ZqxShutdownSend(sock);
+            EXPECT_EQ(trader.Send(sock, &task, 6012), TRT_ERROR);
+            reused = ZqxTcpSocket();
+        };
+        // Set before the login, whose task hand-over orders them before the loop reads them.
+        trader.accountHook = [&](ZQX_SOCKET sock, TaskInfo*) {
+            failSend(sock);
+            return c.where == Where::kTaskWait ? TRT_WAIT : TRT_DONE;
+        };
+        trader.lineHook = [&](const char*) { failSend(trader.Socket()); };
+        const int connection = LogIn();
+        const size_t losses = Count("OnConnectionStatus|0|-1");
+        switch (c.where) {
+            case Where::kTaskDone:
+            case Where::kTaskWait:
+                Queue(Task(ZQX_TASK_QUERY_ACCOUNT, 31));
+                break;
+            case Where::kNotice:
+                ASSERT_TRUE(sim.SendMessage(connection, {"N|fails a send|"}));
+                break;
+            case Where::kAnswer:
+                ASSERT_TRUE(sim.SendMessage(connection, {"A|6012|0|ok|"}));
+                break;
+        }
+        ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", losses + 1));
+        Idle(30);  // a few more passes, where a second close or a failed wait would show
+        EXPECT_EQ(Tail(2), (Events{"Log|3072|0|0", "OnConnectionStatus|0|-1"}));
+        EXPECT_EQ(Count("OnConnectionStatus|0|-1"), losses + 1);
+        EXPECT_TRUE(trader.EventsStartingWith("OnQueryAccountResult").empty());
+        EXPECT_TRUE(sim.WaitForClosed(connection, kWaitMs));
+        EXPECT_EQ(reused, closed);
+        EXPECT_EQ(ZqxCloseSocket(reused), 0) << "the loop closed the handle a second time";
+        trader.accountHook = nullptr;
+        trader.lineHook = nullptr;
+    }
 }
 
 // Every way the transport fails under a task: the task hears code 14 with the situation's
@@ -388,6 +493,12 @@ TEST_F(TaskLoopThreaded, TransportFailureIsReportedToTheCurrentTaskThenTheConnec
              return TRT_DONE;
          },
          kZqxTextSendFailed},
+        {"wait fails: the handle was closed under the loop",
+         [](CSimServer&, int, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             ZqxCloseSocket(sock);
+             return TRT_DONE;
+         },
+         kZqxTextNetworkDown},
         {"peer closed",
          [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
              s.DropConnection(c);
@@ -509,6 +620,85 @@ TEST_F(TaskLoopThreaded, TaskTypesSelectTheirOperations) {
         expected.push_back("Normal|7100|1010|");
         EXPECT_EQ(trader.Events(), expected);
     }
+}
+
+// Records which task operation a task reached, with the task's requestID.
+class OperationRecorder : public CaptureAdapter {
+public:
+#define ZQX_RECORDED(Operation)                                                \
+    TRT Operation(ZQX_SOCKET, TaskInfo* task) override {                       \
+        Record(std::string(#Operation "|") + std::to_string(task->requestID)); \
+        return TRT_DONE;                                                       \
+    }
+    ZQX_RECORDED(TaskQueryNotice)
+    ZQX_RECORDED(TaskQuerySettle)
+    ZQX_RECORDED(TaskConfirmSettle)
+    ZQX_RECORDED(TaskQueryContracts)
+    ZQX_RECORDED(TaskQueryTradeNumber)
+    ZQX_RECORDED(TaskQueryTradeParam)
+    ZQX_RECORDED(TaskQueryMarginRate)
+    ZQX_RECORDED(TaskQueryCommissionRate)
+    ZQX_RECORDED(TaskQueryMaxVolume)
+    ZQX_RECORDED(TaskInsertOrder)
+    ZQX_RECORDED(TaskCancelOrder)
+    ZQX_RECORDED(TaskQueryAccount)
+    ZQX_RECORDED(TaskQueryPosition)
+    ZQX_RECORDED(TaskQueryPositionDetail)
+    ZQX_RECORDED(TaskQueryTrade)
+    ZQX_RECORDED(TaskQueryTradeByDate)
+    ZQX_RECORDED(TaskQueryOrder)
+    ZQX_RECORDED(TaskChangePassword)
+    ZQX_RECORDED(TaskQueryBank)
+    ZQX_RECORDED(TaskQueryBankBalance)
+    ZQX_RECORDED(TaskQueryBankTransfer)
+    ZQX_RECORDED(TaskBankTransfer)
+    ZQX_RECORDED(TaskQueryCFMMC)
+#undef ZQX_RECORDED
+    TRT TaskNormalRequest(ZQX_SOCKET, TaskInfo*, int code) override {
+        Record("TaskNormalRequest|" + std::to_string(code));
+        return TRT_DONE;
+    }
+};
+
+// Every task type of 4 to 30 that has an operation reaches that one, with the task itself. No
+// connection is needed: a task is handed to its operation all the same.
+TEST(TaskDispatchThreaded, EachTaskTypeReachesItsOwnOperation) {
+    const struct {
+        int32_t type;
+        const char* operation;
+    } cases[] = {
+        {4, "TaskQueryNotice"},       {5, "TaskQuerySettle"},
+        {6, "TaskConfirmSettle"},     {7, "TaskQueryContracts"},
+        {8, "TaskQueryTradeNumber"},  {10, "TaskQueryOrder"},
+        {11, "TaskQueryTrade"},       {12, "TaskQueryTradeByDate"},
+        {13, "TaskQueryPosition"},    {14, "TaskQueryPositionDetail"},
+        {15, "TaskQueryAccount"},     {16, "TaskQueryTradeParam"},
+        {17, "TaskQueryMarginRate"},  {18, "TaskQueryCommissionRate"},
+        {19, "TaskQueryBank"},        {21, "TaskQueryCFMMC"},
+        {22, "TaskQueryMaxVolume"},   {23, "TaskInsertOrder"},
+        {25, "TaskCancelOrder"},      {27, "TaskChangePassword"},
+        {28, "TaskQueryBankBalance"}, {29, "TaskQueryBankTransfer"},
+        {30, "TaskBankTransfer"},
+    };
+    OperationRecorder trader;
+    Events expected;
+    for (const auto& c : cases) {
+        TaskInfo task = Task(c.type, c.type);
+        trader.AddTask(&task);
+        expected.push_back(std::string(c.operation) + "|" + std::to_string(c.type));
+    }
+    TaskInfo marker = Task(ZQX_TASK_NORMAL_REQUEST);
+    trader.AddTask(&marker);
+    expected.push_back("TaskNormalRequest|7100");
+
+    std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (trader.EventsStartingWith("Task").size() < expected.size() &&
+           std::chrono::steady_clock::now() < end)
+        Idle(2);
+    trader.RequestStop();
+    loop.join();
+    EXPECT_EQ(trader.EventsStartingWith("Task"), expected);
 }
 
 // ---- Completing the common request's text, without a trader.

@@ -58,9 +58,13 @@ uint32_t EncodeFrame(const ZqxDesKey* ks, unsigned char* work, unsigned char* fr
     return kFrameHeaderSize + PaddedLength(length);
 }
 
-int DecodeFrame(const ZqxDesKey* ks, char* text, const unsigned char* header,
-                const unsigned char* body) {
+namespace {
+
+// DecodeFrame, also giving the length of the decoded text (where its NUL is).
+int DecodeText(const ZqxDesKey* ks, char* text, const unsigned char* header,
+               const unsigned char* body, uint32_t* decoded) {
     const uint32_t length = FrameLength(header);
+    *decoded = 0;
     if (length == 0) {
         text[0] = '\0';
         return 1;
@@ -71,6 +75,7 @@ int DecodeFrame(const ZqxDesKey* ks, char* text, const unsigned char* header,
     if (header[2] == 0) {
         Crypt(ks, body, out, padded, DES_DECRYPT);
         text[length] = '\0';
+        *decoded = length;
         return 1;
     }
     // Decrypted aside, so the stream inflates straight into text.
@@ -79,7 +84,38 @@ int DecodeFrame(const ZqxDesKey* ks, char* text, const unsigned char* header,
     uint32_t n = 0;
     if (!UncompressMessage(out, kTaskTextLimit, plain, length, &n)) return 0;
     text[n] = '\0';
+    *decoded = n;
     return 1;
+}
+
+// The framing step of TakeFrame and CFrameReader; *decoded is the length of the text.
+ZqxFrameStep Take(const ZqxDesKey* ks, unsigned char* buffer, uint32_t* count, char* text,
+                  uint32_t* decoded) {
+    if (*count < kFrameHeaderSize) return ZQX_FRAME_WAIT;
+    if (FrameLength(buffer) > kFrameMaxBody) return ZQX_FRAME_ILLEGAL;
+    const uint32_t size = FrameSize(buffer);
+    if (*count < size) return ZQX_FRAME_WAIT;
+    if (!DecodeText(ks, text, buffer, buffer + kFrameHeaderSize, decoded))
+        return ZQX_FRAME_UNDECODABLE;
+    std::memmove(buffer, buffer + size, *count - size);
+    *count -= size;
+    return ZQX_FRAME_MESSAGE;
+}
+
+}  // namespace
+
+int DecodeFrame(const ZqxDesKey* ks, char* text, const unsigned char* header,
+                const unsigned char* body) {
+    uint32_t decoded = 0;
+    return DecodeText(ks, text, header, body, &decoded);
+}
+
+ZqxFrameStep TakeFrame(const ZqxDesKey* ks, unsigned char* buffer, uint32_t* count, char* text) {
+    uint32_t decoded = 0;
+    const ZqxFrameStep step = Take(ks, buffer, count, text, &decoded);
+    // The empty line that ends the message.
+    if (step == ZQX_FRAME_MESSAGE) text[decoded + 1] = '\0';
+    return step;
 }
 
 int DecodeLoginFrame(const ZqxDesKey* ks, char* text, unsigned char* work) {
@@ -135,14 +171,8 @@ uint32_t CFrameReader::Append(const void* data, uint32_t n) {
 }
 
 ZqxFrameStep CFrameReader::Next(const ZqxDesKey* ks, char* text) {
-    if (count < kFrameHeaderSize) return ZQX_FRAME_WAIT;
-    if (FrameLength(buffer) > kFrameMax) return ZQX_FRAME_ILLEGAL;
-    const uint32_t size = FrameSize(buffer);
-    if (count < size) return ZQX_FRAME_WAIT;
-    if (!DecodeFrame(ks, text, buffer, buffer + kFrameHeaderSize)) return ZQX_FRAME_UNDECODABLE;
-    std::memmove(buffer, buffer + size, count - size);
-    count -= size;
-    return ZQX_FRAME_MESSAGE;
+    uint32_t decoded = 0;
+    return Take(ks, buffer, &count, text, &decoded);
 }
 
 }  // namespace zqx

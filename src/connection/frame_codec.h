@@ -114,17 +114,27 @@ ZqxAckResult RecvAck(ZQX_SOCKET sock, const ZqxDesKey* ks, const volatile int32_
 
 // ---- The task thread's receive buffer ----
 
+// The decoded message of the task thread: up to kTaskTextLimit bytes, its NUL, and one more NUL
+// so that a message of full length still ends with an empty line.
+constexpr uint32_t kTaskMessageSize = kTaskTextSize + 1;
+
 enum ZqxFrameStep : int32_t {
     ZQX_FRAME_WAIT = 0,         // no complete frame at the front: receive more
     ZQX_FRAME_MESSAGE = 1,      // one frame taken; its text (empty for an empty frame) decoded
-    ZQX_FRAME_ILLEGAL = 2,      // the header announces more than 4096 bytes
+    ZQX_FRAME_ILLEGAL = 2,      // the length field is above kFrameMaxBody
     ZQX_FRAME_UNDECODABLE = 3,  // the frame does not decode
 };
 
-// 4096 bytes received and not yet consumed. A frame whose length field is 4089..4096 is
-// longer than the buffer and never completes: Next keeps answering WAIT with Room() at 0.
-// After ILLEGAL or UNDECODABLE nothing was consumed; the caller drops the connection and
-// calls Reset.
+// The task thread's framing step on its receive buffer (kFrameMax bytes, *count of them
+// received): takes the frame at the front, decodes it into text (kTaskMessageSize bytes) as
+// NUL-terminated lines ended by an empty line, and moves the bytes after it to the front.
+// A length field of 4089..4096 announces a frame longer than the buffer, which could never be
+// received whole: it is as illegal as one above 4096, and is told as soon as the header is in.
+// After ILLEGAL or UNDECODABLE nothing was consumed; the caller drops the connection.
+ZqxFrameStep TakeFrame(const ZqxDesKey* ks, unsigned char* buffer, uint32_t* count, char* text);
+
+// The same framing over a buffer of its own, for the server side of the protocol. After
+// ILLEGAL or UNDECODABLE nothing was consumed; the caller drops the connection and calls Reset.
 class CFrameReader {
 public:
     CFrameReader() : count(0) {}
@@ -138,8 +148,7 @@ public:
     void Received(uint32_t n);
     // Copies up to Room() bytes of data in; returns the number taken.
     uint32_t Append(const void* data, uint32_t n);
-    // Takes the frame at the front into text (kTaskTextSize bytes) and moves the bytes after
-    // it to the front.
+    // TakeFrame on this buffer, into text of kTaskTextSize bytes: the text ends with one NUL.
     ZqxFrameStep Next(const ZqxDesKey* ks, char* text);
 
 private:

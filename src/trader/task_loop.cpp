@@ -54,9 +54,8 @@ unsigned CRavuZaduve::Run_NotTask() {
     uint32_t lastLoginAttempt = 0;
     uint32_t lastSend = 0;
     ReceiveBuffer received;
-    // The decoded message: up to kTaskTextLimit bytes and its NUL, and one more NUL so that a
-    // message of full length still ends with an empty line.
-    char text[zqx::kTaskTextSize + 1];
+    // The decoded message, ended by an empty line.
+    char text[zqx::kTaskMessageSize];
     unsigned char work[zqx::kFrameMax];
     unsigned char frame[zqx::kFrameMax];
 
@@ -147,25 +146,32 @@ unsigned CRavuZaduve::Run_NotTask() {
         }
     };
 
+    // An operation of the adapter may have sent and failed (SendDes closed the socket) and yet
+    // returned as if nothing happened: the connection is gone all the same, and the handle must
+    // not be waited on or closed again.
+    auto lostInSend = [&]() -> bool {
+        if (sendClosedSocket == 0 || !connected()) return false;
+        lose(false);
+        return true;
+    };
+
     // Decodes and dispatches the frames at the front of the receive buffer. false when the
     // connection was lost.
     auto takeFrames = [&]() -> bool {
-        while (received.count >= zqx::kFrameHeaderSize) {
-            const uint32_t size = zqx::FrameSize(received.bytes);
-            // A frame larger than the buffer (length field above 4088) could never be
-            // received whole; it is as illegal as one above 4096.
-            if (size > zqx::kFrameMax) {
-                fail(kZqxTextIllegalPacket, true);
-                return false;
+        for (;;) {
+            switch (zqx::TakeFrame(&desKey, received.bytes, &received.count, text)) {
+                case zqx::ZQX_FRAME_WAIT:
+                    return true;
+                case zqx::ZQX_FRAME_ILLEGAL:
+                    fail(kZqxTextIllegalPacket, true);
+                    return false;
+                case zqx::ZQX_FRAME_UNDECODABLE:
+                    fail(kZqxTextBadData, true);
+                    return false;
+                default:
+                    break;
             }
-            if (received.count < size) return true;
-            std::memset(text, 0, sizeof(text));
-            if (!zqx::DecodeFrame(&desKey, text, received.bytes,
-                                  received.bytes + zqx::kFrameHeaderSize) ||
-                text[0] == 'E') {
-                fail(kZqxTextBadData, true);
-                return false;
-            }
+            sendClosedSocket = 0;
             switch (text[0]) {
                 case 'A':
                 case 'P':
@@ -173,18 +179,18 @@ unsigned CRavuZaduve::Run_NotTask() {
                     break;
                 case 'N':
                 case 'I':
-                    for (const char* line = text; line < text + zqx::kTaskTextSize && *line;
-                         line += std::strlen(line) + 1)
+                    for (const char* line = text; *line; line += std::strlen(line) + 1)
                         ProcessNotify(line);
                     break;
+                case 'E':
+                    fail(kZqxTextBadData, true);
+                    return false;
                 default:
                     break;  // the empty frame, and kinds this side does not know
             }
-            std::memmove(received.bytes, received.bytes + size, received.count - size);
-            received.count -= size;
+            if (lostInSend()) return false;
             if (stopping()) return true;
         }
-        return true;
     };
 
     while (!stopping()) {
@@ -237,6 +243,9 @@ unsigned CRavuZaduve::Run_NotTask() {
                     // The base operations fail only after SendDes closed the socket; an
                     // adapter's operation may fail with the socket still open.
                     if (connected()) lose(sendClosedSocket == 0);
+                } else if (handled) {
+                    // Done or waiting by the operation's own word, but a send of it failed.
+                    lostInSend();
                 }
             }
             if (handled && result == TRT_WAIT) {
