@@ -394,6 +394,9 @@ protected:
     int SendFrame(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
                   const unsigned char* data, unsigned len);
     TRT SendRequest(ZQX_SOCKET sock, char* text, int len);
+    // A query of the head fields only: logs logLine under logCode, takes the request number
+    // into the task and sends the request line of code.
+    TRT SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, const char* logLine, int code);
 
     int32_t requestNo;
     int32_t socket;

@@ -12,53 +12,49 @@ constexpr size_t kLineSize = 512;
 
 }  // namespace
 
+// The head-only queries: the log line (already filled) under its code, then the request number,
+// then "R|mac|number|code|||account|password|".
+TRT CRavuZaduve::SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, const char* logLine,
+                               int code) {
+    Log(logCode, logLine);
+    task->requestNo = GetRequestNo();
+    char line[kLineSize];
+    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|%d|||%s|%s|", macAddr,
+                                     task->requestNo, code, accountInfo.AccountID, password);
+    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+}
+
 TRT CRavuZaduve::TaskQueryAccount(ZQX_SOCKET sock, TaskInfo* task) {
     if (task == nullptr) return TRT_DONE;
-    char line[kLineSize];
-    std::snprintf(line, sizeof(line), "R|%s||", accountInfo.AccountID);
-    Log(3149, line);
-    task->requestNo = GetRequestNo();
-    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|6012|||%s|%s|", macAddr,
-                                     task->requestNo, accountInfo.AccountID, password);
-    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+    char log[kLineSize];
+    std::snprintf(log, sizeof(log), "R|%s||", accountInfo.AccountID);
+    return SendHeadQuery(sock, task, 3149, log, 6012);
 }
 
 TRT CRavuZaduve::TaskQueryPosition(ZQX_SOCKET sock, TaskInfo* task) {
     if (task == nullptr) return TRT_DONE;
     // The answers rebuild the positions from nothing.
     ClearPosition();
-    char line[kLineSize];
-    std::snprintf(line, sizeof(line), "R|%s|", accountInfo.AccountID);
-    Log(3151, line);
-    task->requestNo = GetRequestNo();
-    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|6014|||%s|%s|", macAddr,
-                                     task->requestNo, accountInfo.AccountID, password);
-    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+    char log[kLineSize];
+    std::snprintf(log, sizeof(log), "R|%s|", accountInfo.AccountID);
+    return SendHeadQuery(sock, task, 3151, log, 6014);
 }
 
 TRT CRavuZaduve::TaskQueryTrade(ZQX_SOCKET sock, TaskInfo* task) {
     if (task == nullptr) return TRT_DONE;
     ClearTrade();
-    char line[kLineSize];
-    std::snprintf(line, sizeof(line), "R|%s|||", accountInfo.AccountID);
-    Log(3153, line);
-    task->requestNo = GetRequestNo();
-    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|6013|||%s|%s|", macAddr,
-                                     task->requestNo, accountInfo.AccountID, password);
-    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+    char log[kLineSize];
+    std::snprintf(log, sizeof(log), "R|%s|||", accountInfo.AccountID);
+    return SendHeadQuery(sock, task, 3153, log, 6013);
 }
 
 TRT CRavuZaduve::TaskQueryOrder(ZQX_SOCKET sock, TaskInfo* task) {
     if (task == nullptr) return TRT_DONE;
     ClearOrder();
-    char line[kLineSize];
-    std::snprintf(line, sizeof(line), "R|%s|", accountInfo.AccountID);
-    Log(3155, line);
-    task->requestNo = GetRequestNo();
+    char log[kLineSize];
+    std::snprintf(log, sizeof(log), "R|%s|", accountInfo.AccountID);
     // The filter the task may carry is not sent: the line ends with the bar after the password.
-    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|6019|||%s|%s|%s", macAddr,
-                                     task->requestNo, accountInfo.AccountID, password, "");
-    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+    return SendHeadQuery(sock, task, 3155, log, 6019);
 }
 
 TRT CRavuZaduve::TaskQueryTradeByDate(ZQX_SOCKET sock, TaskInfo* task) {
@@ -84,22 +80,14 @@ TRT CRavuZaduve::TaskQueryTradeNumber(ZQX_SOCKET sock, TaskInfo* task) {
             std::memset(account.ExtraCode, 0, sizeof(account.ExtraCode));
         }
     }
-    char line[kLineSize];
-    std::snprintf(line, sizeof(line), "R|%s|", accountInfo.AccountID);
-    Log(3145, line);
-    task->requestNo = GetRequestNo();
-    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|6040|||%s|%s|", macAddr,
-                                     task->requestNo, accountInfo.AccountID, password);
-    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+    char log[kLineSize];
+    std::snprintf(log, sizeof(log), "R|%s|", accountInfo.AccountID);
+    return SendHeadQuery(sock, task, 3145, log, 6040);
 }
 
 TRT CRavuZaduve::TaskQueryBankTransfer(ZQX_SOCKET sock, TaskInfo* task) {
     if (task == nullptr) return TRT_DONE;
-    char line[kLineSize];
-    std::snprintf(line, sizeof(line), "R|%s|", accountInfo.AccountID);
-    Log(3160, line);
-    task->requestNo = GetRequestNo();
-    const int length = std::snprintf(line, sizeof(line), "R|%s|%d|4005|||%s|%s|", macAddr,
-                                     task->requestNo, accountInfo.AccountID, password);
-    return SendRequest(sock, line, zqx::FittedLength(length, sizeof(line)));
+    char log[kLineSize];
+    std::snprintf(log, sizeof(log), "R|%s|", accountInfo.AccountID);
+    return SendHeadQuery(sock, task, 3160, log, 4005);
 }
