@@ -16,14 +16,15 @@
 #include "ZqxTextFields.h"
 #include "book/orders_ini.h"
 #include "platform/zqx_testprocess.h"
+#include "support/silent_adapter.h"
 
 namespace {
 
 // An adapter that hears nothing: the notices' own cost, not a recorder's.
-class QuietAdapter : public CRavuZaduve {
+class QuietAdapter : public SilentAdapter {
 public:
     explicit QuietAdapter(EBufferPool* pool)
-        : CRavuZaduve(ZQX_PLATFORM_HSF, "10086", ZQX_CAP_LOCAL_CALC, pool, nullptr) {}
+        : SilentAdapter(ZQX_PLATFORM_HSF, "10086", ZQX_CAP_LOCAL_CALC, pool, nullptr) {}
     // Back to the book as it was built: the new trades go, and the positions and details that
     // they made (the built book holds none).
     void TrimTrades(int32_t keep) {
@@ -31,49 +32,6 @@ public:
         ClearPosition();
         ClearPositionDetail();
     }
-
-    void OnReservedA(void*) override {}
-    void OnReservedB(void*) override {}
-    void OnLoginResult(CZqxError*, CZqxLoginInfo*, int) override {}
-    void OnExchangeTime(CZqxExchangeTime*) override {}
-    void OnQueryNoticeResult(CZqxError*, void*, int) override {}
-    void OnQuerySettleResult(CZqxError*, void*, int) override {}
-    void OnConfirmSettleResult(CZqxError*, int) override {}
-    void OnReservedC(void*) override {}
-    void OnQueryContractsResult(CZqxError*, void*, int, int) override {}
-    void OnQueryTradeNumberResult(CZqxError*, int) override {}
-    void OnQueryTradeParamResult(CZqxError*, void*, int) override {}
-    void OnQueryMarginRateResult(CZqxError*, void*, int) override {}
-    void OnQueryCommissionRateResult(CZqxError*, void*, int) override {}
-    void OnQueryMaxVolumeResult(CZqxError*, void*, int) override {}
-    void OnInsertOrderResult(CZqxError*, void*, int) override {}
-    void OnCancelOrderResult(CZqxError*, void*, int) override {}
-    void OnQueryAccountResult(CZqxError*, void*, int) override {}
-    void OnQueryPositionResult(CZqxError*, void*, int, int) override {}
-    void OnQueryPositionDetailResult(CZqxError*, void*, int, int) override {}
-    void OnQueryTradeResult(CZqxError*, void*, int, int) override {}
-    void OnQueryTradeByDateResult(CZqxError*, void*, int, int) override {}
-    void OnQueryOrderResult(CZqxError*, void*, int, int) override {}
-    void OnChangePasswordResult(CZqxError*, int) override {}
-    void OnQueryBankResult(CZqxError*, void*, int, int) override {}
-    void OnReservedD(void*) override {}
-    void OnQueryBankBalanceResult(CZqxError*, void*, int) override {}
-    void OnQueryBankTransferResult(CZqxError*, void*, int, int) override {}
-    void OnBankTransferResult(CZqxError*, void*, int) override {}
-    void OnQueryCFMMCResult(CZqxError*, void*, int) override {}
-    void OnOrderStatus(CZqxOrder*) override {}
-    void OnReservedE(void*) override {}
-    void OnConnectionStatus(int, int) override {}
-    void OnReservedF(void*) override {}
-    void OnReservedG(void*) override {}
-    void OnServerNotice(void*) override {}
-    void OnOutOfMemory() override {}
-    void OnErrorMessage(CZqxError*) override {}
-    void OnOrdersChanged() override {}
-    void OnTradesChanged() override {}
-    void OnAccountChanged() override {}
-    void OnReservedH(void*) override {}
-    void GetQuote(const char*, const char*, CZqxQuote*) override {}
 };
 
 const char* const kInstruments[] = {"cu2405", "al2405", "rb2410", "au2406", "ag2406"};
