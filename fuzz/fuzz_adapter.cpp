@@ -1,6 +1,7 @@
 // The sample adapter's parsing of every answer and notice on arbitrary server text, without a
 // socket: the input's lines go to ProcessData (answers, routed to tasks pending under the
-// numbers 1 to 13, one per answered task type) or to ProcessNotify (notices). Whatever arrives,
+// numbers 1 to 13, one per answered task type; the sample's override marks the final lines
+// first) or to ProcessNotify (notices). Whatever arrives,
 // nothing may crash or write out of bounds, and every stored text stays inside its field.
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +36,8 @@ void CheckBook(SampleAdapter* trader) {
         if (!Terminated(o.OrderID, sizeof(o.OrderID)) ||
             !Terminated(o.ExchangeID, sizeof(o.ExchangeID)) ||
             !Terminated(o.InstrumentID, sizeof(o.InstrumentID)) ||
-            !Terminated(o.StatusMsg, sizeof(o.StatusMsg)) || o.VolumeTotal < 0)
+            !Terminated(o.StatusMsg, sizeof(o.StatusMsg)) ||
+            (o.OrderStatus != 'p' && o.VolumeTotal < 1))
             std::abort();
     }
     CZqxExchangeAccount a;

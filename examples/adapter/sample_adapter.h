@@ -22,7 +22,9 @@
 #include "sample_host.h"
 #include "sample_records.h"
 
-// The adapter's own log channel (the library's codes end below it): "skipped|what|field|line".
+// The adapter's own log channel (the library's codes end below it): "skipped|what|field|line"
+// for a line it could not read, "kept|trade of an unknown contract|line" for a trade it stored
+// without moving a position.
 constexpr int kSampleLogCode = 3990;
 
 class SampleAdapter : public CRavuZaduve {
@@ -35,6 +37,8 @@ public:
     bool FindContract(const char* exchange, const char* instrument, SampleContract* out);
     // Lines skipped as unreadable since construction.
     int SkippedLines() const { return skipped.load(); }
+    // Trades of a contract the contract query did not give: stored, but no position moved.
+    int UnknownContractTrades() const { return unknownTrades.load(); }
     // True between a login and the end of its queries.
     bool IsLoadingBook() const { return loadWaiting.load() != 0; }
 
@@ -87,6 +91,8 @@ public:
     TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code) override;
 
     // ---- Answers (sample_answers.cpp) and notices (sample_notices.cpp).
+    // Notes which lines of the message end their tasks, then lets the library route them.
+    int ProcessData(CRequestManage& pending, TaskInfo* task, const char* answer) override;
     void ProcessNotify(const char* line) override;
     void ModifyPasswordResult(TaskInfo* task, const char* line) override;
     void QueryAccountResult(TaskInfo* task, const char* line) override;
@@ -117,13 +123,27 @@ private:
     void PartLoaded(uint32_t part);
     void QueueTask(int type, int command);
 
-    // sample_answers.cpp. Begin reads the common fields; a refusal or an unreadable line is
-    // told to the task's callback (Tell) here, and the caller stops.
+    // sample_answers.cpp. Begin reads the common fields; a final line that is a refusal or
+    // unreadable ends the list (EndList) and is told to the task's callback here, and the
+    // caller stops. BeginSingle also refuses a line that does not end its task, for answers
+    // that are one final line.
     bool Begin(SampleLine& l, const char* line, SampleTopic topic, const TaskInfo* task,
                uint32_t part);
+    bool BeginSingle(SampleLine& l, const char* line, SampleTopic topic, const TaskInfo* task,
+                     uint32_t part);
+    // True when the library removes the line's task after it: an 'A' line, or any line after
+    // one in the same message up to a control line.
+    bool IsFinal(const char* line) const;
+    // What every final line of a list answer does to the book, whether the answer was
+    // accepted, refused or unreadable: the query has emptied the list already.
+    void EndList(SampleTopic topic);
     void Tell(SampleTopic topic, CZqxError* error, void* data, int id, int last);
     void TellSuccess(SampleTopic topic, void* data, int id, int last);
     void Finish(SampleTopic topic, const TaskInfo* task, uint32_t part);
+    void StorePosition(const SampleLine& l, const char* line, const TaskInfo* task);
+    void StoreOrder(const SampleLine& l, const char* line, const TaskInfo* task);
+    void StoreTrade(const SampleLine& l, const char* line, const TaskInfo* task);
+    void StoreTradingCode(const SampleLine& l, const char* line);
     void TellBad(SampleTopic topic, const TaskInfo* task, uint32_t part);
     void ContractsAnswer(const SampleLine& l, const char* line, const TaskInfo* task);
     void DetailsAnswer(const SampleLine& l, const char* line, const TaskInfo* task);
@@ -132,12 +152,17 @@ private:
     // sample_notices.cpp
     void StoreContract(const SampleContract& c);
     void StoreQuote(const SampleQuote& q);
+    void NoteUnknownContract(const char* line);
 
     void Skip(const char* what, int field, const char* line);
     void Tell(SampleBookPart part);
 
     SampleHost* host;
     std::atomic<int> skipped{0};
+    std::atomic<int> unknownTrades{0};
+    // The final lines of the message that ProcessData is routing (task thread only).
+    std::vector<const char*> finalLines;
+    bool routing = false;
     std::atomic<uint32_t> loadWaiting{0};
     // Contracts and quotes as the server gave them; guarded by queryLock like the book, since
     // the book reads them through GetQuote with that lock held.

@@ -4,7 +4,9 @@
 //
 // Threads: results, connection changes and OnBookLoaded come on the trader's task thread;
 // OnBookChanged and OnProblem come on whichever thread changed the book, with the trader's
-// queryLock held (read the book from there freely, but never wait for another thread).
+// queryLock held (read the book from there freely, but never wait for another thread). The
+// results that carry a record of a list answer come with queryLock held as well: the record
+// may be the book's own (a position), so copy what you need and keep no pointer to it.
 #pragma once
 
 #include <cstdint>

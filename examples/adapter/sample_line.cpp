@@ -1,6 +1,6 @@
 #include "sample_line.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 
 #include "ZqxTextFields.h"
@@ -15,11 +15,12 @@ bool SampleLine::Parse(const char* line) {
     std::memcpy(text, line, length);
     text[length] = '\0';
 
-    // Fields end at '|'; a GBK pair is stepped over whole, since its trail byte may be a '|'.
+    // Fields end at '|'. A GBK pair is stepped over whole, but a lead byte right before a '|'
+    // is a lone byte, so a garbled text cannot swallow the bar that ends its field.
     char* p = text;
     char* start = text;
     while (*p != '\0') {
-        if (IsGbkPair(p)) {
+        if (IsGbkPair(p) && p[1] != '|') {
             p += 2;
             continue;
         }
@@ -78,15 +79,20 @@ bool SampleLine::Number(int n, double* out) const {
         for (; *p >= '0' && *p <= '9'; ++p)
             ++digits;
     }
-    // A long run of digits is no price a server sends; it also keeps strtod's work bounded.
+    // A long run of digits is no price a server sends. from_chars reads '.' whatever the
+    // process's locale says the decimal point is.
     if (*p != '\0' || digits == 0 || digits > 30) return false;
-    *out = std::strtod(s, nullptr);
+    double value = 0;
+    const std::from_chars_result r = std::from_chars(s, p, value);
+    if (r.ec != std::errc() || r.ptr != p) return false;
+    *out = value;
     return true;
 }
 
 bool SampleLine::Char(int n, const char* allowed, char* out) const {
     const char* p = Text(n);
-    if (p[0] == '\0' || p[1] != '\0' || std::strchr(allowed, p[0]) == nullptr) return false;
+    if (p[0] == '\0' || p[1] != '\0') return false;
+    if (allowed != nullptr && std::strchr(allowed, p[0]) == nullptr) return false;
     *out = p[0];
     return true;
 }

@@ -26,7 +26,7 @@ public:
     bool Int(int n, int32_t* out) const;
     // A decimal number ([-]digits[.digits]); false for anything else (no exponents, no inf).
     bool Number(int n, double* out) const;
-    // A field of exactly one character from allowed.
+    // A field of exactly one byte from allowed (any byte when allowed is NULL).
     bool Char(int n, const char* allowed, char* out) const;
 
 private:

@@ -6,6 +6,17 @@
 
 #include "sample_adapter.h"
 
+namespace {
+
+// A wipe the compiler may not leave out as a store to a dead buffer.
+void WipeBytes(char* bytes, size_t size) {
+    volatile char* p = bytes;
+    for (size_t i = 0; i < size; ++i)
+        p[i] = 0;
+}
+
+}  // namespace
+
 void SampleAdapter::QueueTask(int type, int command) {
     TaskInfo task;
     std::memset(&task, 0, sizeof(task));
@@ -35,8 +46,9 @@ void SampleAdapter::PartLoaded(uint32_t part) {
     if (part == 0) return;
     const uint32_t before = loadWaiting.fetch_and(~part);
     if ((before & part) == 0 || (before & ~part) != 0) return;
-    // The last part is in: bring the derived figures in line with what was loaded.
-    if (LocalCalcSupported()) UpdateTradeAccount();
+    // The last part is in: bring the derived figures in line with what was loaded (the
+    // book's funds need the margin-rate capability alone).
+    if (MarginRateSupported()) UpdateTradeAccount();
     LoginCompleted();
     if (host != nullptr) host->OnBookLoaded();
 }
@@ -61,6 +73,10 @@ TRT SampleAdapter::TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffe
     char request[256];
     int length = std::snprintf(request, sizeof(request), "R|%s|%d|%d|||%s|%s|%s|", macAddr,
                                task->requestNo, code, accountInfo.AccountID, password, filter);
-    if (length < 0 || length >= static_cast<int>(sizeof(request))) return TRT_DONE;
-    return SendRequest(sock, request, length);
+    TRT result = TRT_DONE;
+    if (length >= 0 && length < static_cast<int>(sizeof(request)))
+        result = SendRequest(sock, request, length);
+    // The line holds the password: leave no copy of it on the stack.
+    WipeBytes(request, sizeof(request));
+    return result;
 }

@@ -2,6 +2,7 @@
 // OrderChangeNotice and TradeNotice, which recompute positions, frozen volumes and funds; quote
 // notices update the prices that GetQuote gives the book's margin computations.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "sample_adapter.h"
@@ -45,11 +46,24 @@ void SampleAdapter::ProcessNotify(const char* line) {
         // without it the trade is still stored, but positions wait for the next query.
         SampleContract c;
         bool known = FindContract(t.ExchangeID, t.InstrumentID, &c);
-        if (!known) Skip("trade of an unknown contract", 8, line);
+        if (!known) NoteUnknownContract(line);
         TradeNotice(known ? &c.contract : nullptr, &t);
     } else {
         Skip("notice of an unknown kind", 2, line);
     }
+}
+
+// The trade is read and kept, so it is no skipped line: it has a log text and a count of its
+// own.
+void SampleAdapter::NoteUnknownContract(const char* line) {
+    unknownTrades.fetch_add(1);
+    char head[81] = {};
+    CopyText(head, sizeof(head), line);
+    for (char& c : head)
+        if (c == '\n' || c == '\r') c = ' ';
+    char text[160];
+    std::snprintf(text, sizeof(text), "kept|trade of an unknown contract|%s", head);
+    Log(kSampleLogCode, text);
 }
 
 void SampleAdapter::StoreContract(const SampleContract& c) {

@@ -9,6 +9,10 @@ const char kDirections[] = "01";
 const char kOffsets[] = "012";
 const char kHedges[] = "123";
 
+// The range of a price in thousandths held in 32 bits.
+constexpr double kMaxThousandths = 2147483.647;
+constexpr double kMinThousandths = -2147483.648;
+
 // Price in thousandths, as the contract's previous settlement and the quotes carry it.
 int32_t Thousandths(double price) {
     return static_cast<int32_t>(std::llround(price * 1000.0));
@@ -33,6 +37,12 @@ public:
     void Price(int n, double* out) {
         Number(n, out);
         if (bad == 0 && !(std::fabs(*out) < 1e12)) bad = base + n;
+    }
+    // A price that the book keeps in thousandths as a 32-bit integer: beyond that range it
+    // would wrap into a wrong price, so the line is refused.
+    void ThousandthsPrice(int n, double* out) {
+        Number(n, out);
+        if (bad == 0 && !(*out < kMaxThousandths && *out >= kMinThousandths)) bad = base + n;
     }
     void Char(int n, const char* allowed, char* out) {
         Check(n, line.Char(base + n, allowed, out));
@@ -64,7 +74,10 @@ int ReadOrder(const SampleLine& line, int base, CZqxOrder* out) {
     r.Char(6, kHedges, &out->HedgeFlag);
     r.Char(7, "01", &out->PriceType);
     r.Price(8, &out->LimitPrice);
+    // An order has at least one lot; a total of 0 would make the book take the line for a
+    // fill notice.
     r.Lots(9, &out->VolumeTotal);
+    if (r.Bad() == 0 && out->VolumeTotal < 1) return base + 9;
     r.Lots(10, &out->VolumeTraded);
     r.Char(11, "1234567", &out->OrderStatus);
     r.Copy(12, out->OrderSysID, sizeof(out->OrderSysID));
@@ -76,9 +89,9 @@ int ReadOrder(const SampleLine& line, int base, CZqxOrder* out) {
     r.Copy(18, out->CancelKey3, sizeof(out->CancelKey3));
     r.Price(19, &out->TradePrice);
     // 20 to 23 carry the insert's own fields back; the host's bytes of the order keep them.
+    // Field 21 is the insert's extra character, copied uninterpreted: any one byte.
     if (line.Count() >= base + 21 && *line.Text(base + 21) != '\0')
-        r.Char(21, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
-               &out->ExtraFlag);
+        r.Char(21, nullptr, &out->ExtraFlag);
     if (line.Count() >= base + 23) {
         r.OptionalInt(22, &out->ExtraInt1);
         r.OptionalInt(23, &out->ExtraInt2);
@@ -155,8 +168,8 @@ int ReadContract(const SampleLine& line, SampleContract* out) {
     r.Int(3, &c.VolumeMultiple);
     r.Price(4, &c.PriceTick);
     double preSettlement = 0;
-    r.Price(5, &preSettlement);
-    r.Price(6, &out->price);
+    r.ThousandthsPrice(5, &preSettlement);
+    r.ThousandthsPrice(6, &out->price);  // the quote's prices until the first quote notice
     int32_t ticks[6] = {};
     for (int i = 0; i < 6; ++i)
         r.Int(7 + i, &ticks[i]);
@@ -235,10 +248,10 @@ int ReadQuote(const SampleLine& line, SampleQuote* out) {
     Reader r(line, 2);
     r.Copy(1, out->ExchangeID, sizeof(out->ExchangeID));
     r.Copy(2, out->InstrumentID, sizeof(out->InstrumentID));
-    r.Price(3, &out->last);
-    r.Price(4, &out->bid);
-    r.Price(5, &out->ask);
-    r.Price(6, &out->preSettlement);
+    r.ThousandthsPrice(3, &out->last);
+    r.ThousandthsPrice(4, &out->bid);
+    r.ThousandthsPrice(5, &out->ask);
+    r.ThousandthsPrice(6, &out->preSettlement);
     return r.Bad();
 }
 

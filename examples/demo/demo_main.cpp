@@ -33,6 +33,58 @@ bool PrepareAccountFolder(const fs::path& work, const std::string& account, bool
     return !ec;
 }
 
+// One trader's life. What the trader borrows (the pool, the logger, the host options, the
+// proxy settings) and the host it tells are declared before it, so they outlive it.
+int RunTrader(const DemoOptions& o, const std::string& server,
+              const std::vector<unsigned char>& key, const fs::path& logPath, const fs::path& work,
+              EBufferPool* pool) {
+    auto say = [&](const std::string& text) {
+        if (!o.quiet) std::printf("%s\n", text.c_str());
+    };
+    CZqxLogger logger;
+    if (logger.Open(logPath.c_str(), 1) != 0) {
+        std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.c_str());
+        return 1;
+    }
+    CZqxOptions options;
+    std::memset(&options, 0, sizeof(options));
+    CZqxProxy proxy;
+    std::memset(&proxy, 0, sizeof(proxy));
+    const bool proxied = !o.proxy.empty() && ParseDemoProxy(o.proxy, &proxy);  // checked already
+    DemoHost host;
+    SampleAdapter trader(ZQX_PLATFORM_HSF, o.account.c_str(), ZQX_CAP_LOCAL_CALC, pool, &logger,
+                         &host);
+    trader.SetOptions(&options);
+    trader.SetBroker("demo-broker");
+    trader.SetWorkingPath(work.c_str());
+    trader.AddTradeServer(("tcp://" + server).c_str());
+    if (!trader.SetLoginServerKey(key.data(), static_cast<int>(key.size()))) {
+        std::fprintf(stderr, "zqx-demo: the login key is not usable\n");
+        trader.Close();
+        return 1;
+    }
+    if (proxied) trader.SetProxy(&proxy);
+    say("[ 0] trader for " + o.account + " at " + server +
+        (o.proxy.empty() ? "" : " through " + o.proxy) + ", files in " + work.string());
+
+    // The host owns the task thread: the library starts none of its own.
+    std::thread taskThread(&CRavuZaduve::TaskThread, &trader);
+    int rc = DemoSession(o, trader, host).Run();
+
+    trader.RequestStop();
+    taskThread.join();
+    trader.Close();
+    if (rc == 0 && trader.SkippedLines() != 0) {
+        std::fprintf(stderr, "zqx-demo: the adapter skipped %d unreadable lines\n",
+                     trader.SkippedLines());
+        rc = 1;
+    }
+    if (trader.UnknownContractTrades() != 0)
+        say("     " + std::to_string(trader.UnknownContractTrades()) +
+            " trades of contracts the contract query did not give (kept, no position moved)");
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,54 +130,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zqx-demo: cannot build the block pool\n");
         return 1;
     }
-    int rc = 1;
-    {
-        CZqxLogger logger;
-        if (logger.Open(logPath.c_str(), 1) != 0) {
-            std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.c_str());
-            ZqxDestroyPool(pool);
-            return 1;
-        }
-        DemoHost host;
-        SampleAdapter trader(ZQX_PLATFORM_HSF, o.account.c_str(), ZQX_CAP_LOCAL_CALC, pool, &logger,
-                             &host);
-        CZqxOptions options;
-        std::memset(&options, 0, sizeof(options));
-        CZqxProxy proxy;
-        trader.SetOptions(&options);
-        trader.SetBroker("demo-broker");
-        trader.SetWorkingPath(work.c_str());
-        trader.AddTradeServer(("tcp://" + server).c_str());
-        if (!trader.SetLoginServerKey(key.data(), static_cast<int>(key.size()))) {
-            std::fprintf(stderr, "zqx-demo: the login key is not usable\n");
-            ZqxDestroyPool(pool);
-            return 1;
-        }
-        if (!o.proxy.empty()) {
-            if (!ParseDemoProxy(o.proxy, &proxy)) {
-                std::fprintf(stderr, "zqx-demo: bad --proxy %s\n", o.proxy.c_str());
-                ZqxDestroyPool(pool);
-                return 2;
-            }
-            trader.SetProxy(&proxy);
-        }
-        say("[ 0] trader for " + o.account + " at " + server +
-            (o.proxy.empty() ? "" : " through " + o.proxy) + ", files in " + work.string());
-
-        // The host owns the task thread: the library starts none of its own.
-        std::thread taskThread(&CRavuZaduve::TaskThread, &trader);
-        rc = DemoSession(o, trader, host).Run();
-
-        trader.RequestStop();
-        taskThread.join();
-        trader.Close();
-        logger.Close();
-        if (rc == 0 && trader.SkippedLines() != 0) {
-            std::fprintf(stderr, "zqx-demo: the adapter skipped %d unreadable lines\n",
-                         trader.SkippedLines());
-            rc = 1;
-        }
-    }
+    // The pool outlives the trader that borrows it.
+    int rc = RunTrader(o, server, key, logPath, work, pool);
     ZqxDestroyPool(pool);
     sim.Stop();
     std::printf("%s; log file %s\n", rc == 0 ? "demo finished" : "demo FAILED", logPath.c_str());

@@ -56,6 +56,12 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions* o) {
         std::fprintf(stderr, "zqx-demo: --server needs --key-file with the server's key\n");
         return false;
     }
+    // Checked here, before anything starts: a bad proxy is a bad command line.
+    CZqxProxy proxy;
+    if (!o->proxy.empty() && !ParseDemoProxy(o->proxy, &proxy)) {
+        std::fprintf(stderr, "zqx-demo: bad --proxy %s\n", o->proxy.c_str());
+        return false;
+    }
     if (o->account.empty() || o->account.size() > 31 || o->password.size() > 31) {
         std::fprintf(stderr, "zqx-demo: account and password take 1 to 31 characters\n");
         return false;

@@ -28,7 +28,9 @@ DemoSession::DemoSession(const DemoOptions& o, SampleAdapter& t, DemoHost& h)
     : options(o), trader(t), host(h) {}
 
 void DemoSession::Progress(const std::string& text) {
-    if (!options.quiet) std::printf("[%2d] %s\n", ++step, text.c_str());
+    // Counted also when quiet: a failure names its step either way.
+    ++step;
+    if (!options.quiet) std::printf("[%2d] %s\n", step, text.c_str());
     std::fflush(stdout);
 }
 
@@ -67,7 +69,12 @@ bool DemoSession::PreparePending() {
     p.PriceType = '1';
     p.VolumeTotal = 1;
     if (!trader.AddOrder(&p)) return Fail("the book could not take the pending order");
+    // The save reports a file it could not write through OnErrorMessage, which reaches the
+    // host's problems.
+    const size_t problems = host.Problems().size();
     trader.SavePendingOrder();
+    const std::vector<std::string> now = host.Problems();
+    if (now.size() != problems) return Fail("Pending.dat was not written: " + now.back());
     Detail("saved to Pending.dat; the login's order query brings it back from there");
     return true;
 }
@@ -221,7 +228,8 @@ bool DemoSession::RandomSession() {
     static const char* const kContracts[][2] = {
         {"SHFE", "rb2505"}, {"CFFEX", "IF2503"}, {"CZCE", "SR505"}};
     std::mt19937 random(7);
-    int traded = 0, refused = 0, cancelled = 0;
+    int refused = 0, cancelled = 0;
+    std::vector<std::string> sent;
     for (int i = 0; i < options.steps; ++i) {
         const char* const* k = kContracts[random() % 3];
         double price = 0, tick = 0;
@@ -239,16 +247,23 @@ bool DemoSession::RandomSession() {
             ++refused;
             continue;
         }
+        sent.push_back(id);
         CZqxOrder o;
         if (!WaitOrder(id, "12", &o)) return false;
-        if (o.VolumeTraded > 0) ++traded;
         if ((o.OrderStatus == '1' || o.OrderStatus == '2') && random() % 2 == 0) {
             bool late = false;
             if (!Cancel(id, &late) || !WaitOrder(id, "", &o)) return false;
             if (!late) ++cancelled;
         }
     }
-    Detail(std::to_string(traded) + " traded at once, " + std::to_string(cancelled) +
+    // Fills come after an order's first notice, and working orders fill on later price
+    // steps: count them from the book once the session is over.
+    int traded = 0;
+    for (const std::string& id : sent) {
+        CZqxOrder o;
+        if (trader.GetOrderByOrderID(id.c_str(), &o) && o.VolumeTraded > 0) ++traded;
+    }
+    Detail(std::to_string(traded) + " traded, " + std::to_string(cancelled) +
            " cancelled while working, " + std::to_string(refused) + " refused by the server");
     return true;
 }

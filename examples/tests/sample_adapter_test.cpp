@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ TEST(SampleLine, CutsFieldsWithinBounds) {
         {"A|6012|5|Y", true, 4},
         {"||", true, 2},
         {"", true, 0},
-        // A GBK pair whose trail byte is '|' is one character, not a separator.
-        {"N|\x81|x|", true, 2},
+        // A GBK pair is one character; a lead byte before '|' is a lone byte, not a pair.
+        {"N|\xb3\xc9|x|", true, 3},
+        {"N|\x81|x|", true, 3},
         {std::string(SampleLine::kMaxLength, 'x'), true, 1},
         {std::string(SampleLine::kMaxLength + 1, 'x'), false, 0},
         {std::string(SampleLine::kMaxFields, '|'), true, SampleLine::kMaxFields},
@@ -92,6 +94,10 @@ protected:
     }
     // The lines as one answer message, for a task of this type pending under number 5.
     void Answer(ZQX_TASKTYPE type, const std::vector<std::string>& lines) {
+        Answer(trader, type, lines);
+    }
+    static void Answer(SampleAdapter& to, ZQX_TASKTYPE type,
+                       const std::vector<std::string>& lines) {
         std::string message;
         for (const std::string& line : lines)
             message += line + '\0';
@@ -103,7 +109,7 @@ protected:
         task.requestID = 42;
         pending.AddRequest(task);
         TaskInfo work;
-        trader.ProcessData(pending, &work, message.c_str());
+        to.ProcessData(pending, &work, message.c_str());
     }
 
     RecordingHost host;
@@ -135,8 +141,14 @@ TEST_F(SampleAdapterTest, RefusedAndUnreadableFinalLinesStillEndTheTask) {
         {"A|6021|5|Q|", "insert|14|42|1", 1},
         {"A|6021|5|N|x|", "insert|14|42|1", 1},
         {"A|6021|5|Y|00000001|000000000001|09:00:00|", "insert|0|42|1", 0},
-        // A 'P' line that cannot be read says nothing to the host: the task stays pending.
+        // A 'P' line says nothing to the host, readable or not: the task stays pending.
         {"P|6021|5|Q|", nullptr, 1},
+        {"P|6021|5|Y|00000001|000000000001|09:00:00|", nullptr, 1},
+        // Accepted, but without what the answer is for.
+        {"A|6021|5|Y||000000000001|09:00:00|", "insert|14|42|1", 1},
+        {"A|6044|5|Y|abc|", "maximum volume|14|42|1", 1},
+        {"A|6044|5|Y|", "maximum volume|14|42|1", 1},
+        {"A|6044|5|Y|7|", "maximum volume|0|42|1", 0},
     };
     for (const Case& c : cases) {
         host.results.clear();
@@ -170,7 +182,114 @@ TEST_F(SampleAdapterTest, NoticesReachTheBookOnlyForThisAccount) {
         "09:00:01|20250102|0.35|");
     EXPECT_EQ(1u, trader.GetTradeList(nullptr, 0));
     EXPECT_EQ(0u, trader.GetPositionList(nullptr, 0));
-    EXPECT_EQ(2, trader.SkippedLines());
+    EXPECT_EQ(1, trader.SkippedLines());  // kept, so not skipped
+    EXPECT_EQ(1, trader.UnknownContractTrades());
+}
+
+TEST_F(SampleAdapterTest, OrderNoticeFieldsAreCheckedBeforeTheBook) {
+    // Lots (field 12) and the insert's extra character (field 24) vary.
+    auto notice = [](const std::string& lots, const std::string& extra) {
+        return "N|O|8800123|00000003|SHFE|rb2505|0|0|1|0|3505|" + lots +
+               "|0|1|000000000003|09:00:01|msg|3||88001|000000000003|0||" + extra + "|0|0|";
+    };
+    struct Case {
+        std::string lots, extra;
+        bool stored;
+        char flag;
+    } cases[] = {
+        {"1", "", true, '\0'},
+        {"1", "#", true, '#'},
+        {"1", "\xb3", true, '\xb3'},  // any byte, a lone GBK lead byte too
+        {"1", "ab", false, 0},
+        {"0", "", false, 0},  // no lots: the book would take it for a fill notice
+    };
+    for (const Case& c : cases) {
+        trader.ClearOrder();
+        const int before = trader.SkippedLines();
+        trader.ProcessNotify(notice(c.lots, c.extra).c_str());
+        CZqxOrder o;
+        ASSERT_EQ(c.stored, trader.GetOrderByOrderID("00000003", &o) != 0) << c.lots << c.extra;
+        EXPECT_EQ(c.stored ? 0 : 1, trader.SkippedLines() - before) << c.lots << c.extra;
+        if (c.stored) {
+            EXPECT_EQ(c.flag, o.ExtraFlag) << c.extra;
+        }
+    }
+}
+
+TEST_F(SampleAdapterTest, EveryFinalLineOfTheOrderQueryBringsThePendingOrdersBack) {
+    namespace fs = std::filesystem;
+    const fs::path work = fs::path(::testing::TempDir()) / "zqx-sample-pending";
+    fs::remove_all(work);
+    ASSERT_TRUE(fs::create_directories(work / "hsf_8800123"));
+    trader.SetWorkingPath(work.c_str());
+    CZqxOrder p;
+    std::memset(&p, 0, sizeof(p));
+    CopyText(p.ExchangeID, sizeof(p.ExchangeID), "CZCE");
+    CopyText(p.InstrumentID, sizeof(p.InstrumentID), "SR505");
+    CopyText(p.OrderID, sizeof(p.OrderID), "P000001");
+    p.Direction = '0';
+    p.OffsetFlag = '0';
+    p.HedgeFlag = '1';
+    p.OrderStatus = 'p';
+    p.VolumeTotal = 1;
+    ASSERT_TRUE(trader.AddOrder(&p));
+    trader.SavePendingOrder();
+
+    const std::string order =
+        "P|6019|5|Y|00000002|SHFE|rb2505|0|0|1|0|3505|2|0|1|000000000002|09:00:01|msg|2||88001|"
+        "000000000002|0|||0|0|";
+    struct Case {
+        std::vector<std::string> lines;
+        const char* result;
+        unsigned orders;
+    } cases[] = {
+        {{"A|6019|5|Y|0|"}, "orders|0|42|1", 1},
+        {{"A|6019|5|N|20|bad|"}, "orders|20|42|1", 1},
+        {{"A|6019|5|Q|"}, "orders|14|42|1", 1},
+        {{"A|6019|5|"}, "orders|14|42|1", 1},
+        // After an 'A' line every line of the message ends its task: this record is the last.
+        {{"A|6012|9|N|20|bad|", order}, "orders|0|42|1", 2},
+    };
+    for (const Case& c : cases) {
+        trader.ClearOrder();  // what the order query does before it asks
+        host.results.clear();
+        Answer(ZQX_TASK_QUERY_ORDER, c.lines);
+        ASSERT_FALSE(host.results.empty()) << c.lines[0];
+        EXPECT_EQ(c.result, host.results.back()) << c.lines[0];
+        EXPECT_EQ(c.orders, trader.GetOrderList(nullptr, 0)) << c.lines[0];
+        CZqxOrder back;
+        EXPECT_TRUE(trader.GetOrderByOrderID("P000001", &back)) << c.lines[0];
+    }
+    trader.SetWorkingPath("/nonexistent/zqx-sample-test");
+    fs::remove_all(work);
+}
+
+TEST_F(SampleAdapterTest, AccountAnswerFillsWhatTheBookDoesNotCompute) {
+    // margin 100, frozen cash 30, commission 5, close profits 7 (by date) and 8 (by trade)
+    const char line[] = "A|6012|5|Y|1000|1010|800|100|30|20|10|5|7|8|0|0|0|0|20250102|";
+    struct Case {
+        uint32_t capabilities;
+        double margin, closeProfitByDate;
+    } cases[] = {
+        {0, 100, 7},
+        {ZQX_CAP_MARGIN_RATE, 0, 7},
+        {ZQX_CAP_POSITION_DETAIL, 100, 0},
+        {ZQX_CAP_LOCAL_CALC, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingHost quiet;
+        SampleAdapter t(ZQX_PLATFORM_HSF, "8800123", c.capabilities, pool, nullptr, &quiet);
+        t.SetWorkingPath("/nonexistent/zqx-sample-test");
+        Answer(t, ZQX_TASK_QUERY_ACCOUNT, {line});
+        CZqxAccountSummary s;
+        t.GetAccountSummary(&s);
+        EXPECT_EQ(1010, s.Balance) << c.capabilities;
+        EXPECT_EQ(c.margin, s.Margin) << c.capabilities;
+        EXPECT_EQ(c.margin == 0 ? 0 : 5, s.Commission) << c.capabilities;
+        EXPECT_EQ(c.closeProfitByDate, s.CloseProfitByDate) << c.capabilities;
+        EXPECT_EQ(c.closeProfitByDate == 0 ? 0 : 8, s.CloseProfitByTrade) << c.capabilities;
+        t.Close();
+    }
 }
 
 TEST_F(SampleAdapterTest, ContractsGiveTheBookItsRatesOnce) {
@@ -190,6 +309,26 @@ TEST_F(SampleAdapterTest, ContractsGiveTheBookItsRatesOnce) {
     trader.GetQuote("SHFE", "rb2505", &q);
     EXPECT_EQ(3501000, q.BidPrice1);
     EXPECT_EQ(3503000, q.AskPrice1);
+    // Prices the book keeps in 32-bit thousandths: a line beyond that range would wrap.
+    struct Case {
+        const char* price;
+        int32_t bid;  // 0: the line is refused, the quote stays
+    } prices[] = {
+        {"2147483.646", 2147483646},
+        {"2147483.647", 0},
+        {"-2147483.648", INT32_MIN},
+        {"-2147483.649", 0},
+    };
+    int32_t bid = q.BidPrice1;
+    for (const Case& k : prices) {
+        const int before = trader.SkippedLines();
+        trader.ProcessNotify(
+            (std::string("I|Q|SHFE|rb2505|3502|") + k.price + "|3503|3500|1|09:00:01|").c_str());
+        trader.GetQuote("SHFE", "rb2505", &q);
+        EXPECT_EQ(k.bid != 0 ? 0 : 1, trader.SkippedLines() - before) << k.price;
+        if (k.bid != 0) bid = k.bid;
+        EXPECT_EQ(bid, q.BidPrice1) << k.price;
+    }
 }
 
 }  // namespace
