@@ -1,4 +1,5 @@
-// TListBuffer: growth steps, zero tail, refusals, reading past the end, sort/search flag.
+// TListBuffer: growth steps, zero tail, refusals, reading past the end, sort/search flag, a
+// failed growth.
 #include "TListBuffer.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/failed_growth.h"
 
 namespace {
 
@@ -649,6 +653,99 @@ TEST(ListBuffer, GrowthBeyond32BitsLeavesBufferUnchanged) {
     b.sort(descending);  // the flag survived: no reordering
     EXPECT_EQ(b.GetPtr()[0], 1);
     EXPECT_EQ(b.GetPtr()[big], 2);
+}
+
+// Every operation that grows: when the reallocation fails the buffer keeps its block, size,
+// items, zero tail and sorted flag, and the operation reports the unchanged count.
+TEST(ListBuffer, FailedGrowthLeavesBufferAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<int32_t(TListBuffer&, TListBuffer&)> grow;  // buffer, four-item buffer
+        int32_t result;
+    };
+    int32_t two[2] = {1, 2};
+    const Case cases[] = {
+        {"AddItem", [&](TListBuffer& b, TListBuffer&) { return b.AddItem(two, 2); }, 2},
+        {"Insert", [&](TListBuffer& b, TListBuffer&) { return b.Insert(0, two, 2); }, 2},
+        {"AddList", [](TListBuffer& b, TListBuffer& o) { return b.AddList(&o); }, 2},
+        {"Add",
+         [](TListBuffer& b, TListBuffer&) {
+             b.Add(2);
+             return b.GetNum();
+         },
+         2},
+        {"SetBufferSize", [](TListBuffer& b, TListBuffer&) { return b.SetBufferSize(100); }, 12},
+        // Cleared first, as on success; then nothing is added.
+        {"SetList of a longer list", [](TListBuffer& b, TListBuffer& o) { return b.SetList(&o); },
+         0},
+    };
+    auto descending = [](const void* l, const void* r) {
+        return *static_cast<const int32_t*>(r) - *static_cast<const int32_t*>(l);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TListBuffer b(3, 4, 3);  // room for 3 items: two more need a growth
+        FillInts(b, {5, 9});
+        b.sort([](const void* l, const void* r) {
+            return *static_cast<const int32_t*>(l) - *static_cast<const int32_t*>(r);
+        });
+        TListBuffer other(0, 4, 1);
+        FillInts(other, {7, 8, 6, 4});
+        char* block = b.GetPtr();
+
+        FailedGrowth failing(0);
+        EXPECT_EQ(c.grow(b, other), c.result);
+
+        EXPECT_EQ(b.GetPtr(), block);
+        EXPECT_EQ(b.GetBufferSize(), 12);
+        EXPECT_TRUE(TailIsZero(b));
+        if (c.result == 0) continue;
+        EXPECT_EQ(Ints(b), (std::vector<int32_t>{5, 9}));
+        b.sort(descending);  // the flag survived: no reordering
+        EXPECT_EQ(Ints(b), (std::vector<int32_t>{5, 9}));
+    }
+}
+
+// Without the growth, records may still take the last free item of the block; text may not,
+// as it would lose the zero byte after it.
+TEST(ListBuffer, FailedGrowthFillsTheBlockOnlyWithRecords) {
+    TListBuffer records(3, 4, 3);
+    TListBuffer text(8, 1, 8);
+    FailedGrowth failing(0);
+    FillInts(records, {1, 2, 3});
+    EXPECT_EQ(records.GetNum(), 3);
+    EXPECT_EQ(records.GetBufferSize(), 12);
+
+    text.AddString("abcd");
+    EXPECT_EQ(text.AddString("efgh"), 4);
+    EXPECT_EQ(text.InsertString(0, "xyz"), 7);
+    EXPECT_EQ(text.AddString("efgh") + text.AddInt(12345), 14);
+    EXPECT_STREQ(text.GetPtr(), "xyzabcd");
+    EXPECT_EQ(text.GetBufferSize(), 8);
+}
+
+// The failure counts growths: the allowed one succeeds, the next fails; a first block that
+// cannot be had leaves a buffer without memory, which grows once the heap is back.
+TEST(ListBuffer, GrowthFailsAfterTheAllowedGrowths) {
+    {
+        FailedGrowth failing(1);
+        TListBuffer b(0, 4, 2);
+        FillInts(b, {1, 2});  // the first addition takes the first block, the second fits
+        EXPECT_EQ(b.GetBufferSize(), 2 * 4 + 10);
+        int32_t more[3] = {3, 4, 5};
+        EXPECT_EQ(b.AddItem(more, 3), 2);  // three more would need the second growth
+        EXPECT_EQ(Ints(b), (std::vector<int32_t>{1, 2}));
+
+        TListBuffer made(10, 4, 10);
+        EXPECT_EQ(made.GetPtr(), nullptr);
+        EXPECT_EQ(made.GetBufferSize(), 0);
+        EXPECT_EQ(made.GetItemSize(), 4);
+        EXPECT_EQ(made.AddItem(more, 1), 0);
+    }
+    TListBuffer later(10, 4, 10);
+    EXPECT_EQ(later.GetBufferSize(), 40);
+    int32_t four = 4;
+    EXPECT_EQ(later.AddItem(&four, 1), 1);
 }
 
 }  // namespace

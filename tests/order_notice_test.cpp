@@ -1,7 +1,7 @@
 // Order and trade notices: how a notice is reconciled with the book's copy of its order (stale
 // notices, fills that fit or do not), what a new order is stored as, insertion times and batch
-// origins from orders.ini, the sound of each event, the callbacks, and the book read by host
-// threads while notices arrive.
+// origins from orders.ini, the sound of each event, the callbacks, a book that cannot grow, and
+// the book read by host threads while notices arrive.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +26,7 @@
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
+#include "support/failed_growth.h"
 
 namespace {
 
@@ -65,6 +66,14 @@ CZqxOrder Fill(const char* orderID, char status, int32_t fill, int32_t left) {
     return o;
 }
 
+// The funds state the notices recompute.
+class NoticeTrader : public CaptureAdapter {
+public:
+    using CaptureAdapter::CaptureAdapter;
+    CZqxAccountSummary& Summary() { return accountSummary; }
+    int32_t CancelCount() const { return cancelCount; }
+};
+
 class OrderNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,8 +104,8 @@ protected:
         std::filesystem::remove_all(dir, ignored);
     }
 
-    std::unique_ptr<CaptureAdapter> MakeTrader(uint32_t caps) {
-        auto t = std::make_unique<CaptureAdapter>(pool, caps);
+    std::unique_ptr<NoticeTrader> MakeTrader(uint32_t caps) {
+        auto t = std::make_unique<NoticeTrader>(pool, caps);
         t->SetWorkingPath(dir.c_str());
         t->SetOptions(&options);
         return t;
@@ -142,7 +151,7 @@ protected:
     std::string ini;
     EBufferPool* pool = nullptr;
     CZqxOptions options;
-    std::unique_ptr<CaptureAdapter> trader;
+    std::unique_ptr<NoticeTrader> trader;
 };
 
 using Sounds = std::vector<std::string>;
@@ -390,6 +399,106 @@ TEST_F(OrderNoticeTest, TradeNoticeStoresTheTradeEvenWithoutItsOrder) {
     EXPECT_STREQ(out[0].TradeID, "1001");
     EXPECT_EQ(Notifications(), std::vector<std::string>{"OnTradesChanged"});
     EXPECT_TRUE(ZqxTestCapturedSounds().empty());
+}
+
+// GBK bytes of the out-of-memory messages.
+const char kOrderNotStored[] =
+    "2|\xc4\xda\xb4\xe6\xb2\xbb\xd7\xe3\xa3\xac\xb2\xbf\xb7\xd6\xce\xaf\xcd\xd0\xce\xb4\xc4\xdc"
+    "\xb1\xa3\xb4\xe6";  // 内存不足，部分委托未能保存
+const char kTradeNotStored[] =
+    "2|\xc4\xda\xb4\xe6\xb2\xbb\xd7\xe3\xa3\xac\xb2\xbf\xb7\xd6\xb3\xc9\xbd\xbb\xce\xb4\xc4\xdc"
+    "\xb1\xa3\xb4\xe6";  // 内存不足，部分成交未能保存
+
+// A notice whose record the book has no memory to store, and what the rest of it still did.
+struct OutOfMemoryCase {
+    const char* name;
+    bool trade;  // a trade notice, else an order notice for an unknown order
+    std::vector<std::string> notifications;
+    Sounds sounds;
+    int32_t positionVolume;
+    int32_t frozenVolume;  // the position's, stale at 9 before the notice
+    int32_t cancelCount;
+};
+
+TEST_F(OrderNoticeTest, NoticeWhoseRecordCannotBeStoredStillUpdatesTheRest) {
+    const OutOfMemoryCase cases[] = {
+        // A working close order: the frozen lots are recomputed from the book, which lacks it.
+        {"order notice",
+         false,
+         {"OnOutOfMemory", std::string("Log|0|") + kOrderNotStored},
+         {kAccepted},
+         5,
+         0,
+         1},
+        // An opening trade of 2 lots still reaches the position; its order hears nothing.
+        {"trade notice",
+         true,
+         {"OnOutOfMemory", std::string("Log|0|") + kTradeNotStored},
+         {},
+         7,
+         9,
+         0},
+    };
+    for (const OutOfMemoryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        trader = MakeTrader(ZQX_CAP_LOCAL_CALC);
+        CZqxPositionEx p;
+        std::memset(&p, 0, sizeof(p));
+        Set(p.ExchangeID, "SHFE");
+        Set(p.InstrumentID, "cu2405");
+        p.Direction = '0';
+        p.HedgeFlag = '1';
+        p.Volume = 5;
+        p.FrozenVolume = 9;
+        p.Margin = 500;
+        ASSERT_NE(trader->AddPosition(&p), nullptr);
+        CZqxOrder cancelled = Order("X", '4', 5, 0);
+        Set(cancelled.OrderSysID, "S1");
+        ASSERT_TRUE(trader->AddOrder(&cancelled));
+
+        FailedGrowth failing(0);
+        // Fill both lists up to where one more record needs a larger block.
+        int held = 0;
+        for (CZqxOrder o = Order("F", '3', 1, 1); held < 100000; ++held) {
+            CopyText(o.OrderID, sizeof(o.OrderID), ("F" + std::to_string(held)).c_str());
+            if (!trader->AddOrder(&o)) break;
+        }
+        for (int i = 0; i < 100000; ++i) {
+            CZqxTrade t = Trade("F0", ("T" + std::to_string(i)).c_str());
+            if (!trader->AddTrade(&t)) break;
+        }
+        const unsigned orders = OrderCount();
+        const unsigned trades = trader->GetTradeList(nullptr, 0);
+        ASSERT_LT(held, 100000);
+        trader->Summary().Margin = -1;
+        Forget();
+
+        if (c.trade) {
+            CZqxContract contract;
+            std::memset(&contract, 0, sizeof(contract));
+            Set(contract.ExchangeID, "SHFE");
+            Set(contract.InstrumentID, "cu2405");
+            contract.VolumeMultiple = 5;
+            CZqxTrade t = Trade("F0", "new");
+            trader->TradeNotice(&contract, &t);
+        } else {
+            CZqxOrder close = Order("N", '1', 5, 0);
+            close.Direction = '1';
+            close.OffsetFlag = '1';
+            Notify(close);
+        }
+
+        EXPECT_EQ(OrderCount(), orders);
+        EXPECT_EQ(trader->GetTradeList(nullptr, 0), trades);
+        EXPECT_EQ(Notifications(), c.notifications);
+        EXPECT_EQ(ZqxTestCapturedSounds(), c.sounds);
+        const CZqxPositionEx* after = trader->GetPositions();
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->Volume, c.positionVolume);
+        EXPECT_EQ(after->FrozenVolume, c.frozenVolume);
+        EXPECT_EQ(trader->CancelCount(), c.cancelCount);
+        EXPECT_EQ(trader->Summary().Margin, after->Margin);  // the funds were recomputed
+    }
 }
 
 // Host threads copy the book while another thread feeds order and trade notices; every copy

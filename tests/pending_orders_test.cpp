@@ -1,5 +1,5 @@
 // Open-triggered pending orders: the Pending.dat image, loading hand-made files, handing out due
-// orders, deletion, a full disk, and the messages at login completion.
+// orders, deletion, a full disk, a book that cannot grow, and the messages at login completion.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
+#include "support/failed_growth.h"
 
 namespace {
 
@@ -455,6 +456,32 @@ TEST_F(PendingOrdersTest, LoadWhoseRewriteFailsKeepsTheFileItLoaded) {
     // The disk took nothing, so not even the magic was saved.
     EXPECT_EQ(trader.EventsStartingWith("OnErrorMessage"),
               std::vector<std::string>{std::string("OnErrorMessage|1|") + kNotSaved});
+}
+
+// The book has no room for the file's orders: the file is what still holds them, so it is kept
+// for the next load instead of being rewritten from the book.
+TEST_F(PendingOrdersTest, LoadThatCannotAppendKeepsTheFile) {
+    const std::string content = kMagic + Image(MakeOrder("f1")) + Image(MakeOrder("f2"));
+    Put(content);
+    Add(MakeOrder("old"));  // leaves one free item when the load drops it
+    {
+        FailedGrowth failing(0);
+        for (int i = 0; i < 100000; ++i) {
+            const CZqxOrder o = MakeOrder(("w" + std::to_string(i)).c_str(), "SHFE", '1');
+            if (!trader.AddOrder(&o)) break;
+        }
+        const size_t working = AllIDs().size() - 1;
+        trader.ClearEvents();
+        trader.LoadPendingOrder();
+
+        EXPECT_EQ(Content(), content);
+        EXPECT_EQ(AllIDs().size(), working);
+        EXPECT_TRUE(PendingIDs().empty());
+        EXPECT_EQ(trader.Events(), (std::vector<std::string>{"OnOutOfMemory", "Log|3005|"}));
+    }
+    trader.LoadPendingOrder();
+    EXPECT_EQ(PendingIDs(), (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(FileIDs(), (std::vector<std::string>{"f1", "f2"}));
 }
 
 TEST_F(PendingOrdersTest, SaveWhereNoFileCanBeCreatedIsSilent) {

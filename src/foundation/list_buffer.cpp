@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/zqx_memory.h"
+
 namespace {
 
 // Byte offset or length of `items` items; every caller has checked that it lies inside the
@@ -61,7 +63,7 @@ TListBuffer::~TListBuffer() {
 
 int32_t TListBuffer::SetBufferSize(int32_t bytes) {
     if (bytes <= 0 || bytes <= bufferSize) return bufferSize;
-    char* grown = static_cast<char*>(std::realloc(buffer, static_cast<size_t>(bytes)));
+    char* grown = static_cast<char*>(ZqxReallocBlock(buffer, static_cast<size_t>(bytes)));
     if (grown == nullptr) return bufferSize;  // the old block is still ours, untouched
     std::memset(grown + bufferSize, 0, static_cast<size_t>(bytes - bufferSize));
     buffer = grown;
@@ -102,8 +104,10 @@ int32_t TListBuffer::AllocMem(int32_t n) {
     const int64_t items = static_cast<int64_t>(num) + (n > addNum ? n : addNum);
     const int64_t bytes = items * itemSize + 10;
     // A block beyond 32 bits cannot be described by bufferSize: fail as a reallocation would.
-    if (bytes > INT32_MAX) return maxNum;
-    SetBufferSize(static_cast<int32_t>(bytes));
+    if (bytes <= INT32_MAX) SetBufferSize(static_cast<int32_t>(bytes));
+    // Without the growth, n items may still just fit. Records may take the last free item; a
+    // character buffer may not, as its content would lose the zero byte after it.
+    if (static_cast<int64_t>(num) + n >= maxNum && itemSize == 1) return maxNum - 1;
     return maxNum;
 }
 

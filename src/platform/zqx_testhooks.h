@@ -22,6 +22,8 @@ void ZqxTestSetLocalTime(const ZQX_SYSTEMTIME* fixed);
 // Lets the next `successes` page allocations succeed and fails every one after them;
 // a negative value turns the failure off.
 void ZqxTestFailPageAllocAfter(int successes);
+// The same for the growth of heap blocks (ZqxReallocBlock, and so every item buffer's growth).
+void ZqxTestFailBlockGrowthAfter(int successes);
 // After successes more file replacements (ZqxReplaceFile, and so every INI write), each fails
 // as on a full disk, leaving the old file; -1 lets them succeed again.
 void ZqxTestFailFileWritesAfter(int successes);
