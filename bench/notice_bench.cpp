@@ -16,6 +16,7 @@
 #include "ZqxTextFields.h"
 #include "book/orders_ini.h"
 #include "platform/zqx_testprocess.h"
+#include "support/set_text.h"
 #include "support/silent_adapter.h"
 
 namespace {
@@ -35,11 +36,6 @@ public:
 };
 
 const char* const kInstruments[] = {"cu2405", "al2405", "rb2410", "au2406", "ag2406"};
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
-}
 
 std::string OrderKey(int i) {
     char key[16];

@@ -12,6 +12,7 @@
 #include "ZqxHostPool.h"
 #include "ZqxTextFields.h"
 #include "support/capture_adapter.h"
+#include "support/set_text.h"
 
 namespace {
 
@@ -27,11 +28,6 @@ public:
         return n;
     }
 };
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
-}
 
 struct Pos {
     const char* exchange;

@@ -12,6 +12,7 @@
 #include "ZqxHostPool.h"
 #include "ZqxTextFields.h"
 #include "support/capture_adapter.h"
+#include "support/set_text.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ public:
         SetTradeParams(&params);
     }
 };
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
-}
 
 CZqxMarginRate MarginRate(const char* instrument, char hedge, double longByMoney,
                           double longByVolume, double shortByMoney, double shortByVolume) {

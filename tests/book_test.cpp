@@ -15,6 +15,7 @@
 #include "ZqxTextFields.h"
 #include "platform/zqx_testhooks.h"
 #include "support/capture_adapter.h"
+#include "support/set_text.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ uint32_t FreeBlocks(EBufferPool* pool) {
     for (int32_t i = 0; i < pool->slabs.GetNum(); ++i)
         free += slabs[i]->freeCount;
     return free;
-}
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
 }
 
 CZqxOrder MakeOrder(const char* orderID, int32_t batchID = 0) {

@@ -27,6 +27,7 @@
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
 #include "support/failed_growth.h"
+#include "support/set_text.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ const char kAccepted[] = "/sounds/accepted.wav";
 const char kCanceled[] = "/sounds/canceled.wav";
 const char kTraded[] = "/sounds/traded.wav";
 constexpr uint32_t kTick = 777000;
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
-}
 
 CZqxOrder Order(const char* orderID, char status, int32_t total, int32_t traded, int32_t left = 0) {
     CZqxOrder o;

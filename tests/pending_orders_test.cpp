@@ -16,6 +16,7 @@
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
 #include "support/failed_growth.h"
+#include "support/set_text.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ const char kPartlySaved[] =
 
 const size_t kRecord = 680;
 const std::string kMagic = "ZQPO13";
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
-}
 
 CZqxOrder MakeOrder(const char* orderID, const char* exchange = "SHFE", char status = 'p') {
     CZqxOrder o;

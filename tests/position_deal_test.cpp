@@ -19,6 +19,7 @@
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
+#include "support/set_text.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr int32_t kToday = 20240105;
 constexpr int32_t kYesterday = 20240104;
 constexpr uint32_t kDetails = 0x4000;
 constexpr uint32_t kRates = 0x2000;
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    CopyText(field, N, text);
-}
 
 class DealTrader : public CaptureAdapter {
 public:
