@@ -41,8 +41,9 @@ void DiffHost::OnResult(SampleTopic topic, const CZqxError& error, const void* d
     Changed();
 }
 
-void DiffHost::OnConnection(bool) {
+void DiffHost::OnConnection(bool up) {
     std::lock_guard<std::mutex> lock(mutex);
+    ++(up ? connectionsUp : connectionsLost);
     Changed();
 }
 
@@ -69,6 +70,21 @@ int DiffHost::Problems() {
     return problems;
 }
 
+int DiffHost::ConnectionsUp() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return connectionsUp;
+}
+
+int DiffHost::ConnectionsLost() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return connectionsLost;
+}
+
+int DiffHost::BooksLoaded() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return booksLoaded;
+}
+
 bool DiffHost::WaitResult(int id, uint32_t ms, Result* out) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
@@ -93,8 +109,8 @@ bool DiffHost::WaitUntil(const std::function<bool()>& check, uint32_t ms) {
             seen = changes;
         }
         if (check()) return true;
-        std::unique_lock<std::mutex> lock(mutex);
         if (std::chrono::steady_clock::now() >= deadline) return check();
+        std::unique_lock<std::mutex> lock(mutex);
         // Short polling as well: a change may land between check() and this wait.
         changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return changes != seen; });
     }
@@ -113,6 +129,12 @@ bool DiffSession::Start(const std::string& workFolder) {
     zqxsim::SimAccount login;
     login.password = kPassword;
     server.SetAccount(kAccount, login);
+    // A changed trading password is the one the next login must give, as with the real server.
+    market->SetPasswordListener([this](const std::string& account, const std::string& password) {
+        zqxsim::SimAccount data;
+        data.password = password;
+        server.SetAccount(account, data);
+    });
     server.SetRequestHandler([this](const zqxsim::SimRequest& request, zqxsim::SimOutlet& out) {
         Recorder recorder(*this, out);
         market->Handle(request, recorder);

@@ -38,6 +38,11 @@ public:
     // milliseconds); check runs without the host's lock.
     bool WaitUntil(const std::function<bool()>& check, uint32_t ms);
     int Problems();
+    // How often the connection came up (every accepted login) and was lost, and how often the
+    // book finished loading.
+    int ConnectionsUp();
+    int ConnectionsLost();
+    int BooksLoaded();
 
 private:
     void Changed();
@@ -46,6 +51,8 @@ private:
     std::condition_variable changed;
     std::map<int, Result> results;
     int booksLoaded = 0;
+    int connectionsUp = 0;
+    int connectionsLost = 0;
     int problems = 0;
     uint64_t changes = 0;
 };
@@ -64,6 +71,7 @@ public:
 
     SampleAdapter& Trader() { return *trader; }
     DiffHost& Host() { return host; }
+    zqxsim::CSimServer& Server() { return server; }
     zqxsim::CSimMarket& Market() { return *market; }
     const zqxsim::SimMarketConfig& Config() const { return config; }
     zqxsim::SimAccountSnapshot Snapshot() const;
@@ -82,6 +90,8 @@ public:
     // Queries positions, details, orders, trades and the account again, the way a login
     // loads the book, and waits for every answer.
     bool Reload();
+    // A task of this type for the account, with a requestID of its own.
+    TaskInfo NewTask(ZQX_TASKTYPE type);
 
 private:
     // Passes every message on and keeps the order notice lines.
@@ -95,7 +105,6 @@ private:
         zqxsim::SimOutlet& out;
     };
 
-    TaskInfo NewTask(ZQX_TASKTYPE type);
     bool Query(ZQX_TASKTYPE type, int command);
 
     zqxsim::SimMarketConfig config;
