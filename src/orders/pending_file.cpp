@@ -7,7 +7,7 @@
 
 #include "connection/terminal_id.h"
 
-static_assert(sizeof(CZqxOrder) == zqx::kPendingRecordSize, "Pending.dat record size");
+static_assert(zqx::kPendingRecordSize == 680, "Pending.dat record size");
 static_assert(offsetof(CZqxOrder, ExchangeID) == 0, "Pending.dat record layout");
 static_assert(offsetof(CZqxOrder, InstrumentID) == 12, "Pending.dat record layout");
 static_assert(offsetof(CZqxOrder, CancelKey1) == 44, "Pending.dat record layout");
@@ -65,7 +65,7 @@ size_t PendingRecordCount(const void* content, size_t size) {
 std::string BuildPendingFile(const CZqxOrder* orders, size_t count) {
     std::string file(kPendingMagic, kPendingMagicSize);
     for (size_t i = 0; i < count; ++i)
-        if (orders[i].OrderStatus == 'p')
+        if (IsPendingOrder(orders[i]))
             file.append(reinterpret_cast<const char*>(&orders[i]), kPendingRecordSize);
     return file;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TListBuffer.h"
 #include "ZqxRecords.h"
 #include "ZqxTypes.h"
 
@@ -14,7 +15,19 @@ namespace zqx {
 
 constexpr char kPendingMagic[6] = {'Z', 'Q', 'P', 'O', '1', '3'};
 constexpr size_t kPendingMagicSize = sizeof(kPendingMagic);
-constexpr size_t kPendingRecordSize = 680;
+constexpr size_t kPendingRecordSize = sizeof(CZqxOrder);
+
+// The status of an open-triggered pending order.
+constexpr char kPendingStatus = 'p';
+
+inline bool IsPendingOrder(const CZqxOrder& order) {
+    return order.OrderStatus == kPendingStatus;
+}
+
+// The items of a list of CZqxOrder.
+inline CZqxOrder* Orders(TListBuffer& list) {
+    return reinterpret_cast<CZqxOrder*>(list.GetPtr());
+}
 
 // "<workingPath>/<platform name>_<account>", the folder the file lives in.
 std::string PendingFolder(const char* workingPath, ZQX_PLATFORM platform, const char* accountID);

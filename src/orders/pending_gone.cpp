@@ -12,15 +12,15 @@ typedef char OrderKey[sizeof(CZqxOrder::OrderID)];
 
 namespace zqx {
 
-bool IsGonePending(TListBuffer& gone, const CZqxOrder& order) {
+bool IsGonePending(TListBuffer& gone, const char* orderID) {
     const OrderKey* keys = reinterpret_cast<const OrderKey*>(gone.GetPtr());
     for (int32_t i = 0; i < gone.GetNum(); ++i)
-        if (CompareField(keys[i], order.OrderID, sizeof(OrderKey)) == 0) return true;
+        if (CompareField(keys[i], orderID, sizeof(OrderKey)) == 0) return true;
     return false;
 }
 
 bool RememberGonePending(TListBuffer& gone, const CZqxOrder& order) {
-    if (IsGonePending(gone, order)) return true;
+    if (IsGonePending(gone, order.OrderID)) return true;
     OrderKey key;
     CopyField(key, order.OrderID);
     const int32_t before = gone.GetNum();

@@ -9,7 +9,8 @@ namespace zqx {
 
 // Notes the order's key once; false when it could not be stored (no memory).
 bool RememberGonePending(TListBuffer& gone, const CZqxOrder& order);
-// True when the order's key is among the noted ones.
-bool IsGonePending(TListBuffer& gone, const CZqxOrder& order);
+// True when the key, the sizeof(CZqxOrder::OrderID) bytes of an OrderID field (not aligned, maybe
+// without a NUL), is among the noted ones.
+bool IsGonePending(TListBuffer& gone, const char* orderID);
 
 }  // namespace zqx

@@ -2,21 +2,15 @@
 // Every operation holds queryLock for its whole run, so the list and its file never disagree
 // with what another thread reads in between.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
 #include "foundation/zqx_texts.h"
+#include "orders/pending_file.h"
 #include "orders/pending_gone.h"
 
 namespace {
-
-const char kPendingStatus = 'p';
-
-CZqxOrder* Orders(TListBuffer& list) {
-    return reinterpret_cast<CZqxOrder*>(list.GetPtr());
-}
 
 // A field as text, never reading past the field (a record from a file may lack its NUL).
 template <size_t N>
@@ -28,31 +22,31 @@ std::string Text(const char (&field)[N]) {
 
 int CRavuZaduve::IsAnyPendingOrder() {
     CAutoLock lock(&queryLock);
-    const CZqxOrder* items = Orders(orders);
+    const CZqxOrder* items = zqx::Orders(orders);
     for (int32_t i = 0; i < orders.GetNum(); ++i)
-        if (items[i].OrderStatus == kPendingStatus) return 1;
+        if (zqx::IsPendingOrder(items[i])) return 1;
     return 0;
 }
 
 unsigned CRavuZaduve::GetPendingOrderList(CZqxOrder* out, unsigned max) {
     CAutoLock lock(&queryLock);
-    const CZqxOrder* items = Orders(orders);
+    const CZqxOrder* items = zqx::Orders(orders);
     unsigned count = 0;
     for (int32_t i = 0; i < orders.GetNum(); ++i)
-        if (items[i].OrderStatus == kPendingStatus) ++count;
+        if (zqx::IsPendingOrder(items[i])) ++count;
     if (count > max || out == nullptr) return count;
     unsigned copied = 0;
     for (int32_t i = 0; i < orders.GetNum(); ++i)
-        if (items[i].OrderStatus == kPendingStatus) out[copied++] = items[i];
+        if (zqx::IsPendingOrder(items[i])) out[copied++] = items[i];
     return count;
 }
 
 ZQX_ERRCODE CRavuZaduve::DeletePendingOrder(const char* orderID) {
     if (orderID == nullptr) return 13;
     CAutoLock lock(&queryLock);
-    const CZqxOrder* items = Orders(orders);
+    const CZqxOrder* items = zqx::Orders(orders);
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
-        if (items[i].OrderStatus == kPendingStatus && zqx::FieldEquals(items[i].OrderID, orderID)) {
+        if (zqx::IsPendingOrder(items[i]) && zqx::FieldEquals(items[i].OrderID, orderID)) {
             // Until a save succeeds the file still holds it; the load must not bring it back.
             if (!zqx::RememberGonePending(pendingGone, items[i])) OnOutOfMemory();
             orders.Delete(i, 1);
@@ -67,10 +61,10 @@ int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) {
     // Without a place to hand it to, an order taken from the list would be lost.
     if (out == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    const CZqxOrder* items = Orders(orders);
+    const CZqxOrder* items = zqx::Orders(orders);
     int32_t at = -1;
     for (int32_t i = 0; i < orders.GetNum() && at < 0; ++i) {
-        if (items[i].OrderStatus != kPendingStatus) continue;
+        if (!zqx::IsPendingOrder(items[i])) continue;
         if (exchange == nullptr || zqx::FieldEquals(items[i].ExchangeID, exchange)) at = i;
     }
     if (at < 0) return 0;
@@ -93,11 +87,11 @@ int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) {
 
 void CRavuZaduve::LogPendings() {
     CAutoLock lock(&queryLock);
-    const CZqxOrder* items = Orders(orders);
+    const CZqxOrder* items = zqx::Orders(orders);
     char text[1024];
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         const CZqxOrder& o = items[i];
-        if (o.OrderStatus != kPendingStatus) continue;
+        if (!zqx::IsPendingOrder(o)) continue;
         std::snprintf(text, sizeof(text), "%s|%.3f|%c|%c|%i|%s", Text(o.InstrumentID).c_str(),
                       o.LimitPrice, o.Direction, o.OffsetFlag, o.VolumeTotal,
                       Text(o.ExchangeID).c_str());

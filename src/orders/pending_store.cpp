@@ -2,8 +2,8 @@
 // only once every byte is on disk, so a failed save (a full disk) leaves the previous file whole
 // instead of a truncated one; the failure is still reported to the log and the host, after where
 // the write stopped.
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "CRavuZaduve.h"
@@ -15,10 +15,6 @@
 
 namespace {
 
-CZqxOrder* Orders(TListBuffer& list) {
-    return reinterpret_cast<CZqxOrder*>(list.GetPtr());
-}
-
 // Both texts start with the kind "2|"; the host's message is the text without it.
 const char* WithoutKind(const char* text) {
     return text + 2;
@@ -29,7 +25,7 @@ const char* WithoutKind(const char* text) {
 void CRavuZaduve::SavePendingOrder() {
     CAutoLock lock(&queryLock);
     const std::string file = zqx::BuildPendingFile(
-        Orders(orders), orders.GetNum() > 0 ? static_cast<size_t>(orders.GetNum()) : 0);
+        zqx::Orders(orders), orders.GetNum() > 0 ? static_cast<size_t>(orders.GetNum()) : 0);
     const std::string path =
         zqx::PendingFilePath(workingPath, accountInfo.Platform, accountInfo.AccountID);
     size_t written = 0;
@@ -56,10 +52,10 @@ void CRavuZaduve::SavePendingOrder() {
 void CRavuZaduve::LoadPendingOrder() {
     CAutoLock lock(&queryLock);
     // The file replaces the pending orders of the book; the other orders keep their order.
-    CZqxOrder* items = Orders(orders);
+    CZqxOrder* items = zqx::Orders(orders);
     int32_t kept = 0;
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
-        if (items[i].OrderStatus == 'p') continue;
+        if (zqx::IsPendingOrder(items[i])) continue;
         if (kept != i) items[kept] = items[i];
         ++kept;
     }
@@ -79,9 +75,8 @@ void CRavuZaduve::LoadPendingOrder() {
     std::string loaded;
     const char* record = content.data() + zqx::kPendingMagicSize;
     for (size_t i = 0; i < count; ++i, record += zqx::kPendingRecordSize) {
-        CZqxOrder order;
-        std::memcpy(&order, record, sizeof(order));
-        if (!zqx::IsGonePending(pendingGone, order)) loaded.append(record, zqx::kPendingRecordSize);
+        if (!zqx::IsGonePending(pendingGone, record + offsetof(CZqxOrder, OrderID)))
+            loaded.append(record, zqx::kPendingRecordSize);
     }
     const size_t adding = loaded.size() / zqx::kPendingRecordSize;
     if (adding > 0) {
