@@ -5,26 +5,14 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
+#include "book/funds_common.h"
 
 namespace {
-
-template <typename T>
-T* Items(TListBuffer& list) {
-    return reinterpret_cast<T*>(list.GetPtr());
-}
 
 // Appends one record; false when the list could not grow (it is unchanged then).
 bool Append(TListBuffer& list, const void* record) {
     const int32_t before = list.GetNum();
     return list.AddItem(record, 1) > before;
-}
-
-// Index of the first order with that key, or -1.
-int32_t FindOrder(TListBuffer& orders, const char* orderID) {
-    CZqxOrder* items = Items<CZqxOrder>(orders);
-    for (int32_t i = 0; i < orders.GetNum(); ++i)
-        if (zqx::FieldEquals(items[i].OrderID, orderID)) return i;
-    return -1;
 }
 
 // Copies every record when capacity allows; returns the number held either way.
@@ -72,10 +60,10 @@ bool CRavuZaduve::AddOrder(const CZqxOrder* order) {
 bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
     if (order == nullptr) return false;
     CAutoLock lock(&queryLock);
-    const int32_t at = FindOrder(orders, order->OrderID);
+    const int32_t at = zqx::FindOrder(orders, order->OrderID);
     if (at < 0) return Append(orders, order);
     // Through Modify, so the list no longer counts as sorted: BatchID may have changed.
-    CZqxOrder merged = Items<CZqxOrder>(orders)[at];
+    CZqxOrder merged = zqx::ListItems<CZqxOrder>(orders)[at];
     merged.MergeFrom(*order);
     orders.Modify(at, &merged);
     return true;
@@ -91,7 +79,7 @@ int CRavuZaduve::AddTrade(CZqxTrade* trade) {
 int CRavuZaduve::ModifyTrade(CZqxTrade* trade) {
     if (trade == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    CZqxTrade* items = Items<CZqxTrade>(trades);
+    CZqxTrade* items = zqx::ListItems<CZqxTrade>(trades);
     for (int32_t i = 0; i < trades.GetNum(); ++i) {
         if (zqx::CompareField(items[i].ExchangeID, trade->ExchangeID) == 0 &&
             zqx::CompareField(items[i].TradeID, trade->TradeID) == 0) {
@@ -106,10 +94,10 @@ void CRavuZaduve::GetOrderSysID(const char* orderID, char* out) {
     if (out == nullptr) return;
     constexpr size_t kRoom = sizeof(CZqxOrder::OrderSysID);  // what the caller provides
     CAutoLock lock(&queryLock);
-    const int32_t at = orderID ? FindOrder(orders, orderID) : -1;
+    const int32_t at = orderID ? zqx::FindOrder(orders, orderID) : -1;
     size_t len = 0;
     if (at >= 0) {
-        const char* sysID = Items<CZqxOrder>(orders)[at].OrderSysID;
+        const char* sysID = zqx::ListItems<CZqxOrder>(orders)[at].OrderSysID;
         len = zqx::FieldLength(sysID, kRoom);
         std::memcpy(out, sysID, len);
     }
@@ -119,16 +107,16 @@ void CRavuZaduve::GetOrderSysID(const char* orderID, char* out) {
 int CRavuZaduve::GetOrderByOrderID(const char* orderID, CZqxOrder* out) {
     if (orderID == nullptr || out == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    const int32_t at = FindOrder(orders, orderID);
+    const int32_t at = zqx::FindOrder(orders, orderID);
     if (at < 0) return 0;
-    *out = Items<CZqxOrder>(orders)[at];
+    *out = zqx::ListItems<CZqxOrder>(orders)[at];
     return 1;
 }
 
 int CRavuZaduve::GetOrderByBatchID(int batchID, CZqxOrder* out) {
     if (out == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    const CZqxOrder* items = Items<CZqxOrder>(orders);
+    const CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         if (items[i].BatchID == batchID) {
             *out = items[i];

@@ -6,6 +6,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
+#include "book/funds_common.h"
 #include "foundation/decimal_text.h"
 
 namespace {
@@ -165,10 +166,10 @@ CZqxTraderContract* CRavuZaduve::GetContract(const char* exchange, const char* i
 
     if (key.ExchangeID[0] != '\0') {
         const int32_t at = contracts.Search(&key, CompareContracts);
-        return at < 0 ? nullptr : reinterpret_cast<CZqxTraderContract*>(contracts.GetPtr()) + at;
+        return at < 0 ? nullptr : zqx::ListItems<CZqxTraderContract>(contracts) + at;
     }
     contracts.sort(CompareContracts);
-    CZqxTraderContract* items = reinterpret_cast<CZqxTraderContract*>(contracts.GetPtr());
+    CZqxTraderContract* items = zqx::ListItems<CZqxTraderContract>(contracts);
     const int32_t count = contracts.GetNum();
     for (int32_t from = 0; from < count;) {
         const int32_t to = EndOfExchange(items, from, count);

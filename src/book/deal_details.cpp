@@ -5,6 +5,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
+#include "book/funds_common.h"
 
 namespace zqx {
 
@@ -27,11 +28,6 @@ void OpenDetail(CRavuZaduve& trader, int32_t tradeDate, const CZqxTrade& trade) 
     trader.SortPositionDetails();
 }
 
-bool Opposite(char detailDirection, char tradeDirection) {
-    return (detailDirection == '0' && tradeDirection == '1') ||
-           (detailDirection == '1' && tradeDirection == '0');
-}
-
 // Walks the chain once from the head (it is sorted oldest first) and takes lots from every
 // detail that qualifies until the trade's volume is used up. A single walk suffices: a detail
 // that qualified and still has lots would have absorbed the rest.
@@ -39,12 +35,12 @@ void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t trade
                   const CZqxContract& contract, const CZqxTrade& trade) {
     const bool closeToday = trade.OffsetFlag == '2';
     const double preSettlement = contract.PreSettlementPrice * 0.001;
+    // An unknown trade direction has no opposite, so it closes no detail.
+    const char side = OppositeSide(trade.Direction);
     int64_t left = trade.Volume;
     for (CZqxPositionDetailEx* d = head; d != nullptr && left > 0; d = d->Next) {
-        if (d->Volume <= 0 || d->HedgeFlag != trade.HedgeFlag ||
-            CompareField(d->ExchangeID, trade.ExchangeID) != 0 ||
-            CompareField(d->InstrumentID, trade.InstrumentID) != 0 ||
-            !Opposite(d->Direction, trade.Direction)) {
+        if (d->Volume <= 0 || d->HedgeFlag != trade.HedgeFlag || !SameContract(*d, trade) ||
+            side == '\0' || d->Direction != side) {
             continue;
         }
         const bool openedToday = d->OpenDate == tradeDate;

@@ -11,16 +11,8 @@ namespace zqx {
 
 namespace {
 
-constexpr double kPriceSet = 0.0001;
-
 int SideOf(const CZqxTrade& trade) {
     return trade.Direction == '0' ? 0 : 1;
-}
-
-bool SamePosition(const CZqxPositionEx& a, const CZqxPositionEx& b) {
-    return a.Direction == b.Direction && a.HedgeFlag == b.HedgeFlag &&
-           CompareField(a.ExchangeID, b.ExchangeID) == 0 &&
-           CompareField(a.InstrumentID, b.InstrumentID) == 0;
 }
 
 }  // namespace
@@ -44,9 +36,9 @@ bool ComposeDealStopEntry(const CZqxContract& contract, const CZqxTrade& trade,
     entry->ValidDate = validDate;
     if (source == DealStopSource::kOrderSettings) {
         const CTradeStop& s = *orderSettings;
-        if (s.stopLoss > kPriceSet) entry->StopLossPrice = s.stopLoss;
-        if (s.stopLoss > kPriceSet && s.trailing > kPriceSet) entry->TrailDistance = s.trailing;
-        if (s.takeProfit > kPriceSet) entry->TakeProfitPrice = s.takeProfit;
+        if (IsPriceSet(s.stopLoss)) entry->StopLossPrice = s.stopLoss;
+        if (IsPriceSet(s.stopLoss) && IsPriceSet(s.trailing)) entry->TrailDistance = s.trailing;
+        if (IsPriceSet(s.takeProfit)) entry->TakeProfitPrice = s.takeProfit;
         entry->RefPrice = trade.Price;
     } else {
         const int side = SideOf(trade);
@@ -60,8 +52,7 @@ bool ComposeDealStopEntry(const CZqxContract& contract, const CZqxTrade& trade,
         }
         if (takeTicks != 0) entry->TakeProfitPrice = trade.Price + up * takeTicks * tick;
     }
-    return entry->Volume > 0 &&
-           (entry->StopLossPrice > kPriceSet || entry->TakeProfitPrice > kPriceSet);
+    return IsLiveStopEntry(*entry);
 }
 
 void AttachDealStopEntry(CRavuZaduve& trader, CZqxPositionEx* node, const CZqxStopEntry& entry) {
@@ -81,7 +72,7 @@ void AttachDealStopEntry(CRavuZaduve& trader, CZqxPositionEx* node, const CZqxSt
         settings->RefCount = 0;
         // Every record of this contract, side and hedge flag shares the one object.
         for (CZqxPositionEx* p = trader.GetPositions(); p != nullptr; p = p->Next) {
-            if (p->StopSettings == nullptr && SamePosition(*p, *node)) {
+            if (p->StopSettings == nullptr && SameStopKey(*p, *node)) {
                 p->StopSettings = settings;
                 CRavuZaduve::AddStopReference(settings);
             }

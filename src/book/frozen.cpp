@@ -22,6 +22,19 @@ bool IsStockBuyToday(const CZqxOrder& o) {
            zqx::IsStockExchange(o.ExchangeID);
 }
 
+// Freezes the lots that o, a stock bought today, has traded in the records of its line that hold
+// today's lots; true when some record gained lots.
+bool FreezeBoughtToday(CZqxPositionEx* head, const CZqxOrder& o) {
+    bool added = false;
+    for (CZqxPositionEx* p = head; p != nullptr; p = p->Next) {
+        if (!SameLine(*p, o) || p->Direction != o.Direction || !TodayOrWhole(p->PositionDate))
+            continue;
+        zqx::AddVolume(p->FrozenVolume, o.VolumeTraded);
+        added = added || o.VolumeTraded != 0;
+    }
+    return added;
+}
+
 }  // namespace
 
 void CRavuZaduve::UpdateFrozen() {
@@ -44,13 +57,7 @@ void CRavuZaduve::UpdateFrozen() {
                 added = added || rest != 0;
             }
         } else if (IsStockBuyToday(o)) {
-            for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
-                if (!SameLine(*p, o) || p->Direction != o.Direction ||
-                    !TodayOrWhole(p->PositionDate))
-                    continue;
-                zqx::AddVolume(p->FrozenVolume, o.VolumeTraded);
-                added = added || o.VolumeTraded != 0;
-            }
+            added = FreezeBoughtToday(positions, o) || added;
         }
     }
     if (added) OnAccountChanged();
@@ -89,13 +96,7 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
             }
         } else if (stock && o.Direction == closed && o.OffsetFlag == '0' &&
                    (o.OrderStatus == '2' || o.OrderStatus == '3')) {
-            for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
-                if (!SameLine(*p, o) || p->Direction != o.Direction ||
-                    !TodayOrWhole(p->PositionDate))
-                    continue;
-                zqx::AddVolume(p->FrozenVolume, o.VolumeTraded);
-                changed = changed || o.VolumeTraded != 0;
-            }
+            changed = FreezeBoughtToday(positions, o) || changed;
         }
     }
     if (!changed) return;

@@ -1,5 +1,6 @@
-// Small helpers shared by the margin, commission and frozen-volume computations: the rate slot
-// of a hedge flag, the side codes, bounded key copies and saturating volume sums.
+// Small helpers shared by the book's lists and its margin, commission and frozen-volume
+// computations: list access, the rate slot of a hedge flag, the side codes, bounded key copies
+// and saturating volume sums.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,14 @@ namespace zqx {
 template <typename T>
 T* ListItems(TListBuffer& list) {
     return reinterpret_cast<T*>(list.GetPtr());
+}
+
+// Index of the first order with that key, or -1.
+inline int32_t FindOrder(TListBuffer& orders, const char* orderID) {
+    const CZqxOrder* items = ListItems<CZqxOrder>(orders);
+    for (int32_t i = 0; i < orders.GetNum(); ++i)
+        if (FieldEquals(items[i].OrderID, orderID)) return i;
+    return -1;
 }
 
 // '1' speculation -> 0, '3' hedge -> 1, '2' arbitrage -> 2; anything else shares slot 0.
@@ -72,12 +81,17 @@ struct ContractKey {
     }
 };
 
+// Sums of lots are formed in 64 bits; an absurd volume from the server saturates the record's
+// 32-bit count instead of overflowing it.
+inline int32_t ClampLots(int64_t lots) {
+    if (lots > INT32_MAX) return INT32_MAX;
+    if (lots < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(lots);
+}
+
 // Adds lots to a volume field, saturating instead of overflowing on absurd inputs.
 inline void AddVolume(int32_t& field, int64_t lots) {
-    int64_t sum = static_cast<int64_t>(field) + lots;
-    if (sum > INT32_MAX) sum = INT32_MAX;
-    if (sum < INT32_MIN) sum = INT32_MIN;
-    field = static_cast<int32_t>(sum);
+    field = ClampLots(static_cast<int64_t>(field) + lots);
 }
 
 inline int64_t RestVolume(const CZqxOrder& order) {

@@ -55,9 +55,9 @@ bool QuoteBasis(char marginPriceType, const CZqxQuote& q, double* basis) {
 }
 
 // The contract entry's multiple and the rates for a hedge flag; false for an unknown contract.
-bool LookUpRates(CRavuZaduve& trader, CRITICAL_SECTION* lock, const char* exchange,
-                 const char* instrument, char hedge, Rates* out) {
-    CAutoLock guard(lock);
+bool LookUpRates(CRavuZaduve& trader, const char* exchange, const char* instrument, char hedge,
+                 Rates* out) {
+    CAutoLock guard(trader.GetQueryLock());
     const CZqxTraderContract* c = trader.GetContract(exchange, instrument);
     if (c == nullptr) return false;
     out->multiple = c->VolumeMultiple;
@@ -82,8 +82,7 @@ void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
     const char offset = order->OffsetFlag;
     const double limitPrice = order->LimitPrice;
     Rates rates;
-    if (!LookUpRates(*this, &queryLock, key.exchange, key.instrument, order->HedgeFlag, &rates))
-        return;
+    if (!LookUpRates(*this, key.exchange, key.instrument, order->HedgeFlag, &rates)) return;
 
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));
@@ -111,8 +110,7 @@ void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
     *commission = 0;
     if (trade == nullptr) return;
     Rates rates;
-    if (!LookUpRates(*this, &queryLock, trade->ExchangeID, trade->InstrumentID, trade->HedgeFlag,
-                     &rates))
+    if (!LookUpRates(*this, trade->ExchangeID, trade->InstrumentID, trade->HedgeFlag, &rates))
         return;
     double byMoney = 0, byVolume = 0;
     CommissionPair(rates.commission, trade->OffsetFlag, &byMoney, &byVolume);
@@ -124,8 +122,7 @@ void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     detail->Margin = 0;
     const zqx::ContractKey key(*detail);
     Rates rates;
-    if (!LookUpRates(*this, &queryLock, key.exchange, key.instrument, detail->HedgeFlag, &rates))
-        return;
+    if (!LookUpRates(*this, key.exchange, key.instrument, detail->HedgeFlag, &rates)) return;
 
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));

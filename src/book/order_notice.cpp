@@ -7,6 +7,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
+#include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_sound.h"
@@ -17,25 +18,6 @@ enum SoundEvent { kSoundNone = 0, kSoundAccepted = 1, kSoundCanceled = 2, kSound
 
 bool IsFinal(char status) {
     return status == '3' || status == '4';
-}
-
-// Volumes come from the server; their sums are taken in 64 bits and kept in the 32-bit range
-// instead of overflowing.
-int32_t Clamp32(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-int32_t FindOrder(TListBuffer& orders, const char* orderID) {
-    CZqxOrder* items = reinterpret_cast<CZqxOrder*>(orders.GetPtr());
-    for (int32_t i = 0; i < orders.GetNum(); ++i)
-        if (zqx::FieldEquals(items[i].OrderID, orderID)) return i;
-    return -1;
-}
-
-CZqxOrder* OrderAt(TListBuffer& orders, int32_t at) {
-    return reinterpret_cast<CZqxOrder*>(orders.GetPtr()) + at;
 }
 
 // The event of a notice for an order already in the book (b is its copy before the merge).
@@ -69,9 +51,9 @@ int ApplyFill(CZqxOrder* n, CZqxOrder* b) {
     zqx::CopyField(b->StatusMsg, n->StatusMsg);
     zqx::CopyField(b->OrderSysID, n->OrderSysID);
     if (rest > fill)  // fills were missed: what is left is the server's word
-        b->VolumeTraded = Clamp32(static_cast<int64_t>(b->VolumeTotal) - n->VolumeLeft);
+        b->VolumeTraded = zqx::ClampLots(static_cast<int64_t>(b->VolumeTotal) - n->VolumeLeft);
     else
-        b->VolumeTraded = Clamp32(static_cast<int64_t>(b->VolumeTraded) + n->VolumeTraded);
+        b->VolumeTraded = zqx::ClampLots(static_cast<int64_t>(b->VolumeTraded) + n->VolumeTraded);
     b->VolumeLeft = 0;
     n->MergeFrom(*b);
     return kSoundTraded;
@@ -114,9 +96,9 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     // The key as a terminated text: an adapter's field may fill its array.
     const std::string orderID = FieldText(n.OrderID);
 
-    int32_t at = FindOrder(orders, orderID.c_str());
+    const int32_t at = zqx::FindOrder(orders, orderID.c_str());
     if (at >= 0) {
-        CZqxOrder* b = OrderAt(orders, at);
+        CZqxOrder* b = zqx::ListItems<CZqxOrder>(orders) + at;
         if (n.VolumeTotal != 0) {
             if (b->VolumeTraded > n.VolumeTraded ||
                 (IsFinal(b->OrderStatus) && !IsFinal(n.OrderStatus)))
@@ -135,9 +117,8 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         if (n.InsertTime[0] == '\0') LocalTimeText(n.InsertTime);
     }
 
-    at = FindOrder(orders, orderID.c_str());
     if (at >= 0) {
-        CZqxOrder merged = *OrderAt(orders, at);
+        CZqxOrder merged = zqx::ListItems<CZqxOrder>(orders)[at];
         sound = KnownOrderSound(sound, n, merged);
         merged.MergeFrom(n);
         merged.TickStamp = 0;
@@ -160,7 +141,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
             OnOutOfMemory();
             Log(0, kZqxTextOrderNotStoredNoMemory);
         } else {
-            CalcOrderTradePrice(OrderAt(orders, orders.GetNum() - 1));
+            CalcOrderTradePrice(zqx::ListItems<CZqxOrder>(orders) + orders.GetNum() - 1);
             OnOrdersChanged();
         }
     }

@@ -6,6 +6,7 @@
 
 #include "connection/terminal_id.h"
 #include "foundation/decimal_text.h"
+#include "orders/stop_file.h"
 #include "platform/zqx_ini.h"
 
 namespace zqx {
@@ -15,9 +16,6 @@ namespace {
 const char kInsertSection[] = "Insert";
 const char kSourceSection[] = "Source";
 const char kStopSection[] = "stop";
-
-// A present stop-loss or take-profit price is one above this.
-constexpr double kPriceSet = 0.0001;
 
 const char* OrEmpty(const char* text) {
     return text != nullptr ? text : "";
@@ -74,7 +72,7 @@ bool ReadTradeStop(const std::string& path, int32_t stopKey, CTradeStop* out) {
     out->stopLoss = NumberAt(value);
     out->trailing = NumberAt(first + 1);
     out->takeProfit = NumberAt(second + 1);
-    return out->stopLoss > kPriceSet || out->takeProfit > kPriceSet;
+    return IsPriceSet(out->stopLoss) || IsPriceSet(out->takeProfit);
 }
 
 }  // namespace zqx

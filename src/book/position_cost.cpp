@@ -4,7 +4,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
-#include "book/deal_lots.h"
+#include "book/funds_common.h"
 
 namespace {
 
@@ -28,9 +28,7 @@ void CRavuZaduve::CalcPositionCost(CZqxContract* contract, CZqxPositionEx* posit
     double positionSum = 0;
     for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
         if (d->Volume <= 0 || d->Direction != position->Direction ||
-            d->HedgeFlag != position->HedgeFlag ||
-            zqx::CompareField(d->ExchangeID, position->ExchangeID) != 0 ||
-            zqx::CompareField(d->InstrumentID, position->InstrumentID) != 0) {
+            d->HedgeFlag != position->HedgeFlag || !zqx::SameContract(*d, *position)) {
             continue;
         }
         const bool openedToday = d->OpenDate == tradeDate;
@@ -59,10 +57,10 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
     *price = 0;
     if (exchange == nullptr || instrument == nullptr || (direction != '0' && direction != '1'))
         return;
-    const char opposite = direction == '0' ? '1' : '0';
+    const char opposite = zqx::OppositeSide(direction);
 
     CAutoLock lock(&queryLock);
-    const CZqxTrade* list = reinterpret_cast<const CZqxTrade*>(trades.GetPtr());
+    const CZqxTrade* list = zqx::ListItems<CZqxTrade>(trades);
     const int32_t count = trades.GetNum();
     auto isOpen = [&](const CZqxTrade& t) {
         return t.OffsetFlag == '0' && t.Direction == direction && t.HedgeFlag == hedge &&

@@ -7,10 +7,11 @@
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
 #include "book/deal_details.h"
-#include "book/deal_lots.h"
 #include "book/deal_stop_entry.h"
+#include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "foundation/zqx_texts.h"
+#include "orders/stop_file.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ enum class Effect { kNone, kAdd, kReduce };
 Effect EffectOn(const CZqxPositionEx& position, const CZqxTrade& trade) {
     const char side = position.Direction;
     if (side != '0' && side != '1') return Effect::kNone;
-    const char closer = side == '0' ? '1' : '0';
+    const char closer = zqx::OppositeSide(side);
     const int8_t date = position.PositionDate;
     if (trade.Direction == side && trade.OffsetFlag == '0')
         return (date == 0 || date == 2) ? Effect::kAdd : Effect::kNone;
@@ -41,11 +42,14 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     if (contract == nullptr || trade == nullptr) return;
     const CZqxTrade& t = *trade;
 
-    // orders.ini is read before the lock is taken, so other threads do not wait on that read.
+    // Only an opening trade uses the order's stop settings in orders.ini. The read comes before
+    // this function takes the lock (a caller such as TradeNotice may already hold it).
     zqx::CTradeStop orderStop;
-    const bool orderHasStop = zqx::ReadTradeStop(
-        zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID), t.StopKey,
-        &orderStop);
+    const bool orderHasStop =
+        t.OffsetFlag == '0' &&
+        zqx::ReadTradeStop(
+            zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID), t.StopKey,
+            &orderStop);
 
     CAutoLock lock(&queryLock);
     const bool shfe = zqx::FieldEquals(t.ExchangeID, "SHFE");
@@ -62,11 +66,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     };
 
     for (CZqxPositionEx* pos = positions; pos != nullptr; pos = pos->Next) {
-        if (pos->HedgeFlag != t.HedgeFlag ||
-            zqx::CompareField(pos->ExchangeID, t.ExchangeID) != 0 ||
-            zqx::CompareField(pos->InstrumentID, t.InstrumentID) != 0) {
-            continue;
-        }
+        if (pos->HedgeFlag != t.HedgeFlag || !zqx::SameContract(*pos, t)) continue;
         const Effect effect = EffectOn(*pos, t);
         if (effect == Effect::kNone) continue;
 
@@ -148,9 +148,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     CalcPositionMargin(&created);
     // The today record of an SHFE contract shares the stop settings of its yesterday record.
     for (CZqxPositionEx* pos = positions; pos != nullptr; pos = pos->Next) {
-        if (pos->Direction == created.Direction && pos->HedgeFlag == created.HedgeFlag &&
-            zqx::CompareField(pos->ExchangeID, created.ExchangeID) == 0 &&
-            zqx::CompareField(pos->InstrumentID, created.InstrumentID) == 0) {
+        if (zqx::SameStopKey(*pos, created)) {
             created.StopSettings = pos->StopSettings;
             AddStopReference(created.StopSettings);
             break;

@@ -38,8 +38,15 @@ void ReadStopRecord(const std::string& content, size_t i, CZqxStopEntry* entry) 
                 kZqxStopRecordSize);
 }
 
+bool SameStopKey(const CZqxPosition& a, const CZqxPosition& b) {
+    return a.Direction == b.Direction && a.HedgeFlag == b.HedgeFlag &&
+           CompareField(a.ExchangeID, b.ExchangeID) == 0 &&
+           CompareField(a.InstrumentID, b.InstrumentID) == 0;
+}
+
 bool IsLiveStopEntry(const CZqxStopEntry& entry) {
-    return entry.Volume > 0 && (entry.StopLossPrice > 0.0001 || entry.TakeProfitPrice > 0.0001);
+    return entry.Volume > 0 &&
+           (IsPriceSet(entry.StopLossPrice) || IsPriceSet(entry.TakeProfitPrice));
 }
 
 std::string BuildStopFile(const CZqxStopEntry* first) {

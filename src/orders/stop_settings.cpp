@@ -15,17 +15,6 @@
 
 namespace {
 
-bool IsSet(double price) {
-    return price > 0.0001;
-}
-
-// Same contract, side and hedge flag: the records that share one stop file and one object.
-bool SameStopKey(const CZqxPosition& a, const CZqxPosition& b) {
-    return a.Direction == b.Direction && a.HedgeFlag == b.HedgeFlag &&
-           zqx::CompareField(a.ExchangeID, b.ExchangeID) == 0 &&
-           zqx::CompareField(a.InstrumentID, b.InstrumentID) == 0;
-}
-
 // Takes up to excess lots from the entries that take, in list order; an entry left with no lots
 // is unlinked and goes back to the pool. true when an entry changed.
 template <typename Takes>
@@ -53,10 +42,10 @@ bool TakeExcess(CRavuZaduve& trader, CZqxStopSettings* settings, int64_t excess,
 }
 
 bool HasLoss(const CZqxStopEntry& e) {
-    return IsSet(e.StopLossPrice);
+    return zqx::IsPriceSet(e.StopLossPrice);
 }
 bool HasProfit(const CZqxStopEntry& e) {
-    return IsSet(e.TakeProfitPrice);
+    return zqx::IsPriceSet(e.TakeProfitPrice);
 }
 bool HasProfitOnly(const CZqxStopEntry& e) {
     return HasProfit(e) && !HasLoss(e);
@@ -258,8 +247,8 @@ namespace zqx {
 // Entries with a stop-loss price first, the one nearest the market first (long: the highest);
 // then those without, the take-profit price nearest the market first (long: the lowest).
 static int CompareEntries(const CZqxStopEntry& a, const CZqxStopEntry& b, char direction) {
-    const bool aLoss = IsSet(a.StopLossPrice);
-    const bool bLoss = IsSet(b.StopLossPrice);
+    const bool aLoss = zqx::IsPriceSet(a.StopLossPrice);
+    const bool bLoss = zqx::IsPriceSet(b.StopLossPrice);
     if (aLoss != bLoss) return aLoss ? -1 : 1;
     const bool longSide = direction == '0';
     const bool higherFirst = aLoss ? longSide : !longSide;
@@ -314,7 +303,7 @@ int CRavuZaduve::LoadStopOrder() {
             Free(p->StopSettings);
         p->StopSettings = nullptr;
         CZqxPositionEx* earlier = positions;
-        while (earlier != p && !SameStopKey(*earlier, *p))
+        while (earlier != p && !zqx::SameStopKey(*earlier, *p))
             earlier = earlier->Next;
         if (earlier != p) {
             p->StopSettings = earlier->StopSettings;
@@ -365,7 +354,7 @@ int CRavuZaduve::CheckStopOrderVolume(CZqxPositionEx* position) {
     CZqxStopSettings* settings = position->StopSettings;
     int64_t held = 0;
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
-        if (SameStopKey(*p, *position)) held += p->Volume;
+        if (zqx::SameStopKey(*p, *position)) held += p->Volume;
 
     bool changed = false;
     const int64_t loss = SumVolume(settings, HasLoss);

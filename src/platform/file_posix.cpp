@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/test_countdown.h"
 #include "platform/zqx_file.h"
 #include "platform/zqx_testhooks.h"
 
@@ -27,15 +28,6 @@ mode_t NewFileMode() {
         return static_cast<mode_t>(0666 & ~mask);
     }();
     return mode;
-}
-
-bool TakeWrite() {
-    int left = g_writesLeft.load();
-    while (left >= 0) {
-        if (left == 0) return false;
-        if (g_writesLeft.compare_exchange_weak(left, left - 1)) return true;
-    }
-    return true;
 }
 
 bool WriteAll(int fd, const unsigned char* data, size_t length, size_t* written) {
@@ -88,7 +80,7 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     if (fd < 0) return -1;
     struct stat old;
     mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    bool ok = fchmod(fd, mode) == 0 && TakeWrite() &&
+    bool ok = fchmod(fd, mode) == 0 && zqx::TakeCountdown(g_writesLeft) &&
               WriteAll(fd, static_cast<const unsigned char*>(data), length, &done) &&
               fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
@@ -115,9 +107,4 @@ std::vector<std::string> ZqxListFiles(const char* folder) {
     }
     closedir(dir);
     return names;
-}
-
-int ZqxIsFolder(const char* path) {
-    struct stat st;
-    return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
 }

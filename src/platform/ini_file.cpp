@@ -1,11 +1,5 @@
 // Profile files read whole into memory and rewritten whole. orders.ini stays small (one line per
 // order), so a rewrite per write is cheap and gives the all-or-nothing replacement for free.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>

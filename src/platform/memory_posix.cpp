@@ -2,24 +2,16 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/test_countdown.h"
 #include "platform/zqx_memory.h"
 #include "platform/zqx_testhooks.h"
 
 namespace {
 std::atomic<int> g_growthsBeforeFailure{-1};  // negative: never fail
-
-bool InjectedFailure() {
-    int left = g_growthsBeforeFailure.load(std::memory_order_relaxed);
-    while (left >= 0) {
-        if (left == 0) return true;
-        if (g_growthsBeforeFailure.compare_exchange_weak(left, left - 1)) return false;
-    }
-    return false;
-}
 }  // namespace
 
 void* ZqxReallocBlock(void* block, size_t bytes) {
-    if (bytes == 0 || InjectedFailure()) return nullptr;
+    if (bytes == 0 || !zqx::TakeCountdown(g_growthsBeforeFailure)) return nullptr;
     return std::realloc(block, bytes);
 }
 

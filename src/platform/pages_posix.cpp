@@ -3,23 +3,15 @@
 
 #include <atomic>
 
+#include "platform/test_countdown.h"
 #include "platform/zqx_testhooks.h"
 
 namespace {
 std::atomic<int> g_allocsBeforeFailure{-1};  // negative: never fail
-
-bool InjectedFailure() {
-    int left = g_allocsBeforeFailure.load(std::memory_order_relaxed);
-    while (left >= 0) {
-        if (left == 0) return true;
-        if (g_allocsBeforeFailure.compare_exchange_weak(left, left - 1)) return false;
-    }
-    return false;
-}
 }  // namespace
 
 extern "C" void* ZqxPageAlloc(size_t bytes) {
-    if (bytes == 0 || InjectedFailure()) return nullptr;
+    if (bytes == 0 || !zqx::TakeCountdown(g_allocsBeforeFailure)) return nullptr;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }

@@ -22,6 +22,3 @@ int ZqxDeleteFile(const char* path);
 // The names (not paths) of the regular files in folder, in no particular order; empty when
 // the folder is missing or unreadable.
 std::vector<std::string> ZqxListFiles(const char* folder);
-
-// 1 when path is an existing folder.
-int ZqxIsFolder(const char* path);

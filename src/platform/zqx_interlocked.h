@@ -3,10 +3,6 @@
 
 #include <cstdint>
 
-inline int32_t ZqxInterlockedIncrement(volatile int32_t* p) {
-    return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST);
-}
-
 inline int32_t ZqxInterlockedExchange(volatile int32_t* p, int32_t value) {
     return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST);
 }
@@ -20,8 +16,4 @@ inline int32_t ZqxInterlockedCompareExchange(volatile int32_t* p, int32_t exchan
 
 inline int32_t ZqxInterlockedRead(const volatile int32_t* p) {
     return __atomic_load_n(p, __ATOMIC_SEQ_CST);
-}
-
-inline void ZqxInterlockedWrite(volatile int32_t* p, int32_t value) {
-    __atomic_store_n(p, value, __ATOMIC_SEQ_CST);
 }
