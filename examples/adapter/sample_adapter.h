@@ -155,6 +155,8 @@ private:
     void NoteUnknownContract(const char* line);
 
     void Skip(const char* what, int field, const char* line);
+    // Logs the prefix and the line's first 80 bytes, line ends made spaces.
+    void LogLine(const char* prefix, const char* line);
     void Tell(SampleBookPart part);
 
     SampleHost* host;

@@ -58,14 +58,19 @@ bool SampleAdapter::IsFinal(const char* line) const {
 
 void SampleAdapter::Skip(const char* what, int field, const char* line) {
     skipped.fetch_add(1);
+    char prefix[160];
+    std::snprintf(prefix, sizeof(prefix), "skipped|%s|%d|", what, field);
+    LogLine(prefix, line);
+}
+
+void SampleAdapter::LogLine(const char* prefix, const char* line) {
     // The line's head is enough to find it in the log; the rest may be anything.
-    char head[81];
-    std::memset(head, 0, sizeof(head));
-    if (line != nullptr) std::strncpy(head, line, sizeof(head) - 1);
+    char head[81] = {};
+    CopyText(head, sizeof(head), line);
     for (char& c : head)
         if (c == '\n' || c == '\r') c = ' ';
     char text[160];
-    std::snprintf(text, sizeof(text), "skipped|%s|%d|%s", what, field, head);
+    std::snprintf(text, sizeof(text), "%s%s", prefix, head);
     Log(kSampleLogCode, text);
 }
 

@@ -9,10 +9,6 @@
 
 namespace {
 
-int32_t Thousandths(double price) {
-    return static_cast<int32_t>(std::llround(price * 1000.0));
-}
-
 bool SameKey(const char* exchange, const char* instrument, const char* e, const char* i) {
     return std::strcmp(exchange, e) == 0 && std::strcmp(instrument, i) == 0;
 }
@@ -57,13 +53,7 @@ void SampleAdapter::ProcessNotify(const char* line) {
 // own.
 void SampleAdapter::NoteUnknownContract(const char* line) {
     unknownTrades.fetch_add(1);
-    char head[81] = {};
-    CopyText(head, sizeof(head), line);
-    for (char& c : head)
-        if (c == '\n' || c == '\r') c = ' ';
-    char text[160];
-    std::snprintf(text, sizeof(text), "kept|trade of an unknown contract|%s", head);
-    Log(kSampleLogCode, text);
+    LogLine("kept|trade of an unknown contract|", line);
 }
 
 void SampleAdapter::StoreContract(const SampleContract& c) {

@@ -13,11 +13,6 @@ const char kHedges[] = "123";
 constexpr double kMaxThousandths = 2147483.647;
 constexpr double kMinThousandths = -2147483.648;
 
-// Price in thousandths, as the contract's previous settlement and the quotes carry it.
-int32_t Thousandths(double price) {
-    return static_cast<int32_t>(std::llround(price * 1000.0));
-}
-
 // A field reader that remembers the first field that failed, so the readers stay flat.
 class Reader {
 public:

@@ -4,10 +4,16 @@
 // left half-filled and must not be stored).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "RavuZaduve.h"
 #include "sample_line.h"
+
+// Price in thousandths, as the contract's previous settlement and the quotes carry it.
+inline int32_t Thousandths(double price) {
+    return static_cast<int32_t>(std::llround(price * 1000.0));
+}
 
 // A contract as the contract query gives it: the record the notices take, the book's entry
 // with its rates, and the price at the time of the answer.

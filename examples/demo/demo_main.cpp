@@ -16,20 +16,19 @@
 #include "demo_session.h"
 #include "demo_sim.h"
 #include "sample_adapter.h"
+#include "sample_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The folder the library keeps its per-account files in: "<working path>/<platform>_<account>"
-// with "stop" below it; the library creates no folders, the host does.
+// The account's folder with "stop" below it (sample_folder.h).
 bool PrepareAccountFolder(const fs::path& work, const std::string& account, bool fresh) {
     std::error_code ec;
-    fs::path folder = work / ("hsf_" + account);  // "hsf" names the platform the demo uses
     // The embedded simulator starts a new trading day every run: yesterday's files would
     // only describe orders and positions it never had.
-    if (fresh) fs::remove_all(folder, ec);
-    fs::create_directories(folder / "stop", ec);
+    if (fresh) fs::remove_all(SampleAccountFolder(work, account), ec);
+    SampleMakeAccountFolder(work, account, ec);
     return !ec;
 }
 
@@ -48,9 +47,7 @@ int RunTrader(const DemoOptions& o, const std::string& server,
     }
     CZqxOptions options;
     std::memset(&options, 0, sizeof(options));
-    CZqxProxy proxy;
-    std::memset(&proxy, 0, sizeof(proxy));
-    const bool proxied = !o.proxy.empty() && ParseDemoProxy(o.proxy, &proxy);  // checked already
+    CZqxProxy proxy = o.proxySettings;
     DemoHost host;
     SampleAdapter trader(ZQX_PLATFORM_HSF, o.account.c_str(), ZQX_CAP_LOCAL_CALC, pool, &logger,
                          &host);
@@ -63,7 +60,7 @@ int RunTrader(const DemoOptions& o, const std::string& server,
         trader.Close();
         return 1;
     }
-    if (proxied) trader.SetProxy(&proxy);
+    if (!o.proxy.empty()) trader.SetProxy(&proxy);
     say("[ 0] trader for " + o.account + " at " + server +
         (o.proxy.empty() ? "" : " through " + o.proxy) + ", files in " + work.string());
 

@@ -57,8 +57,7 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions* o) {
         return false;
     }
     // Checked here, before anything starts: a bad proxy is a bad command line.
-    CZqxProxy proxy;
-    if (!o->proxy.empty() && !ParseDemoProxy(o->proxy, &proxy)) {
+    if (!o->proxy.empty() && !ParseDemoProxy(o->proxy, &o->proxySettings)) {
         std::fprintf(stderr, "zqx-demo: bad --proxy %s\n", o->proxy.c_str());
         return false;
     }

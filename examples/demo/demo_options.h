@@ -6,9 +6,10 @@
 #include "RavuZaduve.h"
 
 struct DemoOptions {
-    std::string server;   // HOST:PORT; empty: the embedded trading simulator on loopback
-    std::string keyFile;  // the server's public key (DER), needed with --server
-    std::string proxy;    // socks4|socks5|http:HOST:PORT[:USER:PASSWORD]
+    std::string server;            // HOST:PORT; empty: the embedded trading simulator on loopback
+    std::string keyFile;           // the server's public key (DER), needed with --server
+    std::string proxy;             // socks4|socks5|http:HOST:PORT[:USER:PASSWORD]
+    CZqxProxy proxySettings = {};  // proxy as parsed; all zero without one
     std::string account = "8800123";
     std::string password = "demo-pass";
     std::string log = "zqx-demo.log";

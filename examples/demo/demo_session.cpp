@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo_tables.h"
+#include "sample_list.h"
 
 namespace {
 
@@ -120,9 +121,8 @@ bool DemoSession::CheckLimit(int lots, bool expectLimited) {
     // Lots opened today, counted from the book the way the limit counts them.
     CZqxOptions limits;
     std::memset(&limits, 0, sizeof(limits));
-    std::vector<CZqxOrder> orders(trader.GetOrderList(nullptr, 0) + 8);
-    orders.resize(
-        std::min<size_t>(orders.size(), trader.GetOrderList(orders.data(), orders.size())));
+    const std::vector<CZqxOrder> orders = SampleList<CZqxOrder>(
+        [&](CZqxOrder* out, unsigned n) { return trader.GetOrderList(out, n); });
     int opened = 0;
     for (const CZqxOrder& o : orders)
         if (o.OffsetFlag == '0' && o.VolumeTraded > 0) opened += o.VolumeTraded;

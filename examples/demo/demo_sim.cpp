@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "sim_market_server.h"
+
 DemoSim::~DemoSim() {
     Stop();
 }
@@ -10,16 +12,7 @@ uint16_t DemoSim::Start(const std::string& account, const std::string& password,
     zqxsim::SimMarketConfig config = zqxsim::SimDefaultMarketConfig();
     config.accounts.push_back(zqxsim::SimDefaultAccount(account, password));
     market.reset(new zqxsim::CSimMarket(config));
-    zqxsim::SimAccount login;
-    login.password = password;
-    server.SetAccount(account, login);
-    // A changed trading password is the next login's password too.
-    market->SetPasswordListener([this](const std::string& a, const std::string& p) {
-        zqxsim::SimAccount changed;
-        changed.password = p;
-        server.SetAccount(a, changed);
-    });
-    server.SetRequestHandler(market->Handler());
+    zqxsim::SimServeMarket(server, *market, account, password);
     uint16_t port = server.Start(0);
     if (port == 0) return 0;
     stepper = std::thread([this, stepMs] {

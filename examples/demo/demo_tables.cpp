@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sample_list.h"
+
 namespace {
 
 // Terminal columns of a UTF-8 text: the wide East Asian characters take two.
@@ -105,9 +107,8 @@ void DemoTable::Print() const {
 
 void PrintBook(CRavuZaduve& trader) {
     // A host sizes its arrays with a first call of capacity 0, then copies.
-    std::vector<CZqxOrder> orders(trader.GetOrderList(nullptr, 0) + 8);
-    orders.resize(
-        std::min<size_t>(orders.size(), trader.GetOrderList(orders.data(), orders.size())));
+    const std::vector<CZqxOrder> orders = SampleList<CZqxOrder>(
+        [&](CZqxOrder* out, unsigned n) { return trader.GetOrderList(out, n); });
     DemoTable o("orders",
                 {"OrderID", "exchange", "contract", "side", "offset", "price", "lots", "traded",
                  "avg price", "time", "status"},
@@ -119,9 +120,8 @@ void PrintBook(CRavuZaduve& trader) {
                r.OrderStatus == 'p' ? "开盘触发单" : GbkToUtf8(r.StatusMsg)});
     o.Print();
 
-    std::vector<CZqxTrade> trades(trader.GetTradeList(nullptr, 0) + 8);
-    trades.resize(
-        std::min<size_t>(trades.size(), trader.GetTradeList(trades.data(), trades.size())));
+    const std::vector<CZqxTrade> trades = SampleList<CZqxTrade>(
+        [&](CZqxTrade* out, unsigned n) { return trader.GetTradeList(out, n); });
     DemoTable t("trades",
                 {"TradeID", "OrderID", "contract", "side", "offset", "price", "lots", "time"},
                 {false, false, false, false, false, true, true, false});
@@ -130,9 +130,8 @@ void PrintBook(CRavuZaduve& trader) {
                DemoPrice(r.Price), std::to_string(r.Volume), r.OrderingText});
     t.Print();
 
-    std::vector<CZqxPosition> positions(trader.GetPositionList(nullptr, 0) + 8);
-    positions.resize(std::min<size_t>(positions.size(),
-                                      trader.GetPositionList(positions.data(), positions.size())));
+    const std::vector<CZqxPosition> positions = SampleList<CZqxPosition>(
+        [&](CZqxPosition* out, unsigned n) { return trader.GetPositionList(out, n); });
     DemoTable p("positions",
                 {"exchange", "contract", "side", "hedge", "date", "lots", "frozen", "open price",
                  "holding price", "margin"},

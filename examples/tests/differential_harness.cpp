@@ -6,21 +6,13 @@
 #include <cstring>
 
 #include "ZqxHostPool.h"
+#include "market_lines.h"
+#include "sim_market_server.h"
 
 namespace {
 
 // Every wait of the harness ends after this long: far beyond a loopback round trip.
 constexpr uint32_t kWaitMs = 10000;
-
-std::string PriceText(double price) {
-    char text[48];
-    std::snprintf(text, sizeof(text), "%.6f", price);
-    std::string s = text;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -126,19 +118,11 @@ DiffSession::~DiffSession() {
 
 bool DiffSession::Start(const std::string& workFolder) {
     market.reset(new zqxsim::CSimMarket(config));
-    zqxsim::SimAccount login;
-    login.password = kPassword;
-    server.SetAccount(kAccount, login);
-    // A changed trading password is the one the next login must give, as with the real server.
-    market->SetPasswordListener([this](const std::string& account, const std::string& password) {
-        zqxsim::SimAccount data;
-        data.password = password;
-        server.SetAccount(account, data);
-    });
-    server.SetRequestHandler([this](const zqxsim::SimRequest& request, zqxsim::SimOutlet& out) {
-        Recorder recorder(*this, out);
-        market->Handle(request, recorder);
-    });
+    zqxsim::SimServeMarket(server, *market, kAccount, kPassword,
+                           [this](const zqxsim::SimRequest& request, zqxsim::SimOutlet& out) {
+                               Recorder recorder(*this, out);
+                               market->Handle(request, recorder);
+                           });
     const uint16_t port = server.Start(0);
     if (port == 0) return false;
 
@@ -218,7 +202,7 @@ bool DiffSession::Insert(const std::string& exchange, const std::string& instrum
     TaskInfo task = NewTask(ZQX_TASK_INSERT_ORDER);
     CopyText(task.params[0], sizeof(task.params[0]), exchange.c_str());
     CopyText(task.params[1], sizeof(task.params[1]), instrument.c_str());
-    CopyText(task.params[2], sizeof(task.params[2]), PriceText(price).c_str());
+    CopyText(task.params[2], sizeof(task.params[2]), zqxsim::SimNumber(price).c_str());
     task.values[0] = direction;
     task.values[1] = offset;
     task.values[2] = hedge;

@@ -18,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "differential_harness.h"
+#include "sample_folder.h"
+#include "sample_list.h"
+#include "sim_login.h"
 
 namespace {
 
@@ -75,13 +77,6 @@ struct LibBook {
     CZqxAccountSummary summary;
 };
 
-template <typename T, typename F>
-std::vector<T> List(F get) {
-    std::vector<T> items(get(nullptr, 0u) + 8);
-    items.resize(get(items.data(), static_cast<unsigned>(items.size())));
-    return items;
-}
-
 LibBook ReadBook(SampleAdapter& t) {
     LibBook b;
     CAutoLock lock(t.GetQueryLock());
@@ -93,10 +88,12 @@ LibBook ReadBook(SampleAdapter& t) {
                             &average);
         b.positions.push_back({*p, lots});
     }
-    b.details = List<CZqxPositionDetail>(
+    b.details = SampleList<CZqxPositionDetail>(
         [&](CZqxPositionDetail* o, unsigned n) { return t.GetPositionDetailList(o, n); });
-    b.orders = List<CZqxOrder>([&](CZqxOrder* o, unsigned n) { return t.GetOrderList(o, n); });
-    b.trades = List<CZqxTrade>([&](CZqxTrade* o, unsigned n) { return t.GetTradeList(o, n); });
+    b.orders =
+        SampleList<CZqxOrder>([&](CZqxOrder* o, unsigned n) { return t.GetOrderList(o, n); });
+    b.trades =
+        SampleList<CZqxTrade>([&](CZqxTrade* o, unsigned n) { return t.GetTradeList(o, n); });
     t.GetAccountSummary(&b.summary);
     return b;
 }
@@ -125,19 +122,6 @@ const SimContractSpec& Spec(const zqxsim::SimMarketConfig& config, const std::st
     for (const SimContractSpec& c : config.contracts)
         if (c.exchange == exchange && c.instrument == instrument) return c;
     return config.contracts.front();
-}
-
-double CommissionPerLot(const SimContractSpec& c, char offset, double price) {
-    const zqxsim::SimCommissionRate& k = c.commission;
-    double byMoney = k.openByMoney, byVolume = k.openByVolume;
-    if (offset == '2') {
-        byMoney = k.closeTodayByMoney;
-        byVolume = k.closeTodayByVolume;
-    } else if (offset == '1') {
-        byMoney = k.closeByMoney;
-        byVolume = k.closeByVolume;
-    }
-    return price * c.volumeMultiple * byMoney + byVolume;
 }
 
 class Comparison {
@@ -172,11 +156,6 @@ char Opposite(char direction) {
     return direction == '0' ? '1' : '0';
 }
 
-bool IsStock(const std::string& exchange) {
-    return exchange == "SHSE-A" || exchange == "SZSE-A" || exchange == "SHSE-B" ||
-           exchange == "SZSE-B";
-}
-
 // Two known gaps in the frozen volumes, both the library's rules for when and how it
 // recomputes them, replayed here from the order notices it was sent:
 //  - shares bought today count as frozen only from the next notice of a close order of the
@@ -188,10 +167,7 @@ bool IsStock(const std::string& exchange) {
 class FrozenModel {
 public:
     void Notice(const std::string& line) {
-        std::vector<std::string> f;
-        std::stringstream in(line);
-        for (std::string field; std::getline(in, field, '|');)
-            f.push_back(field);
+        const std::vector<std::string> f = zqxsim::SplitFields(line);
         if (f.size() < 14 || f[6].size() != 1 || f[7].size() != 1 || f[8].size() != 1 ||
             f[13].size() != 1)
             return;
@@ -229,7 +205,8 @@ public:
         int32_t frozen = r.frozenVolume;
         auto it = keys.find(Key(r.exchange, r.instrument, r.hedge, r.direction));
         const Basis b = it == keys.end() ? Basis() : it->second;
-        if (IsStock(r.exchange) && r.direction == '0') frozen += b.bought - r.todayVolume;
+        if (zqxsim::SimIsStockExchange(r.exchange) && r.direction == '0')
+            frozen += b.bought - r.todayVolume;
         if (b.literal && r.exchange != "SHFE") {
             for (const SimOrder& o : s.orders)
                 if (o.Working() && o.offset == '2' && o.exchange == r.exchange &&
@@ -255,7 +232,7 @@ private:
     }
     // Today's purchases that a recomputation counts for a position of this side.
     int32_t Bought(const std::string& e, const std::string& i, char hedge, char side) const {
-        if (!IsStock(e)) return 0;
+        if (!zqxsim::SimIsStockExchange(e)) return 0;
         int32_t lots = 0;
         for (const auto& o : orders) {
             const Order& q = o.second;
@@ -360,9 +337,9 @@ void CompareFunds(const LibBook& b, const SimAccountSnapshot& s,
     for (const SimOrder& o : s.orders) {
         if (!o.Working() || o.offset != '2' || o.exchange == "SHFE") continue;
         const SimContractSpec& k = Spec(config, o.exchange, o.instrument);
-        closeTodayGap +=
-            (CommissionPerLot(k, '2', o.limitPrice) - CommissionPerLot(k, '1', o.limitPrice)) *
-            o.Rest();
+        closeTodayGap += (zqxsim::SimCommissionPerLot(k, '2', o.limitPrice) -
+                          zqxsim::SimCommissionPerLot(k, '1', o.limitPrice)) *
+                         o.Rest();
     }
     const CZqxAccountSummary& a = b.summary;
     c.Money("Commission", a.Commission, s.funds.commission);
@@ -396,7 +373,7 @@ protected:
         folder = fs::path(::testing::TempDir()) / ("zqx-differential-" + std::to_string(seed));
         std::error_code ec;
         fs::remove_all(folder, ec);
-        fs::create_directories(folder / (std::string("hsf_") + DiffSession::kAccount) / "stop", ec);
+        SampleMakeAccountFolder(folder, DiffSession::kAccount, ec);
         ASSERT_FALSE(ec) << folder;
         session.reset(new DiffSession(MarketFor(seed)));
         ASSERT_TRUE(session->Start(folder.string())) << "seed " << seed;
@@ -536,7 +513,7 @@ TEST_P(DifferentialSession, LocalBookEqualsTheSimulatorsAccounting) {
         const int kind = static_cast<int>(random() % 100);
         if (kind < 55) {
             const SimContractSpec& k = contracts[random() % contracts.size()];
-            const bool stock = IsStock(k.exchange);
+            const bool stock = zqxsim::SimIsStockExchange(k.exchange);
             const bool shfe = k.exchange == "SHFE";
             char direction = random() % 2 ? '1' : '0';
             char offset = '0';

@@ -12,6 +12,7 @@
 
 #include "differential_harness.h"
 #include "platform/zqx_testhooks.h"
+#include "sample_folder.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
         folder = fs::path(::testing::TempDir()) / "zqx-password-change";
         std::error_code ec;
         fs::remove_all(folder, ec);
-        fs::create_directories(folder / (std::string("hsf_") + DiffSession::kAccount) / "stop", ec);
+        SampleMakeAccountFolder(folder, DiffSession::kAccount, ec);
         ASSERT_FALSE(ec) << folder;
         zqxsim::SimMarketConfig config = zqxsim::SimDefaultMarketConfig();
         config.accounts.push_back(

@@ -42,6 +42,9 @@ private:
     bool ReadExact(unsigned char* buffer, uint32_t n, uint32_t* have);
     bool SendBytes(const unsigned char* data, uint32_t n);
     bool SendMessage(const Bytes& message);
+    // Frames the body with Z = 1 into frame; its size, or 0 when it did not frame or the codec
+    // compressed it.
+    uint32_t FrameWithZlibFlag(const Bytes& body);
     // A frame whose Z flag says zlib whatever the body is: the body is framed as it is.
     bool SendWithZlibFlag(const Bytes& body);
     bool SendAck();
@@ -96,13 +99,18 @@ bool CSession::SendMessage(const Bytes& message) {
     return size > 0 && SendBytes(frame, size);
 }
 
-bool CSession::SendWithZlibFlag(const Bytes& body) {
+uint32_t CSession::FrameWithZlibFlag(const Bytes& body) {
     const uint32_t size =
         zqx::EncodeFrame(&ks, work, frame, body.data(), static_cast<uint32_t>(body.size()));
-    // The bodies used here are too short to shrink, so the codec left them as they are.
-    if (size == 0 || frame[2] != 0) return false;
+    if (size == 0 || frame[2] != 0) return 0;
     frame[2] = 1;
-    return SendBytes(frame, size);
+    return size;
+}
+
+bool CSession::SendWithZlibFlag(const Bytes& body) {
+    // The bodies used here are too short to shrink, so the codec left them as they are.
+    const uint32_t size = FrameWithZlibFlag(body);
+    return size > 0 && SendBytes(frame, size);
 }
 
 bool CSession::SendAck() {
@@ -185,13 +193,8 @@ bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
                               static_cast<uint32_t>(message.size()), &n))
         return false;
     stream[n - 1] ^= 0xFF;
-    const Bytes body(stream, stream + n);
-    const uint32_t size =
-        zqx::EncodeFrame(&ks, work, frame, body.data(), static_cast<uint32_t>(body.size()));
-    if (size > 0 && frame[2] == 0) {
-        frame[2] = 1;
+    if (const uint32_t size = FrameWithZlibFlag(Bytes(stream, stream + n)))
         return SendBytes(frame, size);
-    }
     // A stream that shrank once more; a body that is no zlib stream at all does as well.
     return SendWithZlibFlag(Text("no zlib stream"));
 }

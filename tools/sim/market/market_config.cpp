@@ -21,6 +21,25 @@ SimContractSpec Contract(const char* exchange, const char* instrument, int32_t m
 
 }  // namespace
 
+bool SimIsStockExchange(const std::string& exchange) {
+    return exchange == "SHSE-A" || exchange == "SZSE-A" || exchange == "SHSE-B" ||
+           exchange == "SZSE-B";
+}
+
+double SimCommissionPerLot(const SimContractSpec& spec, char offset, double price) {
+    const SimCommissionRate& rate = spec.commission;
+    double byMoney = rate.openByMoney;
+    double byVolume = rate.openByVolume;
+    if (offset == '2') {
+        byMoney = rate.closeTodayByMoney;
+        byVolume = rate.closeTodayByVolume;
+    } else if (offset == '1') {
+        byMoney = rate.closeByMoney;
+        byVolume = rate.closeByVolume;
+    }
+    return price * spec.volumeMultiple * byMoney + byVolume;
+}
+
 std::vector<SimContractSpec> SimDefaultContracts() {
     std::vector<SimContractSpec> list;
 

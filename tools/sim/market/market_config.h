@@ -89,6 +89,11 @@ struct SimMarketConfig {
     std::vector<SimMarketAccount> accounts;
 };
 
+// Whether the exchange is one of the stock boards ("SHSE-A", "SZSE-A", "SHSE-B", "SZSE-B").
+bool SimIsStockExchange(const std::string& exchange);
+// The commission of one lot at the price for the offset ('0' open, '1' close, '2' close today).
+double SimCommissionPerLot(const SimContractSpec& spec, char offset, double price);
+
 // One contract on each board: SHFE "rb2505", CFFEX "IF2503", CZCE "SR505" and the stock
 // "600000" on "SHSE-A".
 std::vector<SimContractSpec> SimDefaultContracts();

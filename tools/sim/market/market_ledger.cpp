@@ -41,8 +41,7 @@ bool CSimLedger::IsShfe(size_t contract) const {
 }
 
 bool CSimLedger::IsStock(size_t contract) const {
-    const std::string& e = Spec(contract).exchange;
-    return e == "SHSE-A" || e == "SZSE-A" || e == "SHSE-B" || e == "SZSE-B";
+    return SimIsStockExchange(Spec(contract).exchange);
 }
 
 int CSimLedger::ClosePart(size_t contract, char offset) const {
@@ -70,17 +69,7 @@ double CSimLedger::MarginPerLot(size_t contract, char direction, char hedge, dou
 }
 
 double CSimLedger::CommissionPerLot(size_t contract, char offset, double price) const {
-    const SimCommissionRate& rate = Spec(contract).commission;
-    double byMoney = rate.openByMoney;
-    double byVolume = rate.openByVolume;
-    if (offset == '2') {
-        byMoney = rate.closeTodayByMoney;
-        byVolume = rate.closeTodayByVolume;
-    } else if (offset == '1') {
-        byMoney = rate.closeByMoney;
-        byVolume = rate.closeByVolume;
-    }
-    return price * Spec(contract).volumeMultiple * byMoney + byVolume;
+    return SimCommissionPerLot(Spec(contract), offset, price);
 }
 
 double CSimLedger::FrozenMargin(const SimOrder& order) const {

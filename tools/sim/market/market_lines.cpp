@@ -34,58 +34,50 @@ std::string SimErrorLine(int code, int requestNo, int32_t errorNo, const char* m
            std::to_string(errorNo) + "|" + message + "|";
 }
 
-std::string SimOrderFields(const SimOrder& o) {
+std::string SimJoin(std::initializer_list<std::string> fields) {
     std::string s;
-    auto add = [&s](const std::string& field) {
-        s += field;
+    for (const std::string& f : fields) {
+        s += f;
         s += '|';
-    };
-    add(o.orderId);
-    add(o.exchange);
-    add(o.instrument);
-    add(std::string(1, o.direction));
-    add(std::string(1, o.offset));
-    add(std::string(1, o.hedge));
-    add(std::string(1, o.priceType));
-    add(SimNumber(o.limitPrice));
-    add(std::to_string(o.volumeTotal));
-    add(std::to_string(o.volumeTraded));
-    add(std::string(1, o.status));
-    add(o.sysId);
-    add(o.insertTime);
-    add(o.statusMsg);
-    add(std::to_string(o.seq));  // CancelKeyNo
-    add("");                     // CancelKey1
-    add(o.shareholder);          // CancelKey2
-    add(o.sysId);                // CancelKey3
-    add(SimNumber(o.TradePrice()));
-    add(o.extraText);
-    add(o.extraChar);
-    add(std::to_string(o.extraInt2));
-    add(std::to_string(o.extraInt3));
+    }
     return s;
 }
 
+std::string SimChar(char c) {
+    return std::string(1, c);
+}
+
+std::string SimOrderFields(const SimOrder& o) {
+    return SimJoin({o.orderId,
+                    o.exchange,
+                    o.instrument,
+                    SimChar(o.direction),
+                    SimChar(o.offset),
+                    SimChar(o.hedge),
+                    SimChar(o.priceType),
+                    SimNumber(o.limitPrice),
+                    std::to_string(o.volumeTotal),
+                    std::to_string(o.volumeTraded),
+                    SimChar(o.status),
+                    o.sysId,
+                    o.insertTime,
+                    o.statusMsg,
+                    std::to_string(o.seq),  // CancelKeyNo
+                    "",                     // CancelKey1
+                    o.shareholder,          // CancelKey2
+                    o.sysId,                // CancelKey3
+                    SimNumber(o.TradePrice()),
+                    o.extraText,
+                    o.extraChar,
+                    std::to_string(o.extraInt2),
+                    std::to_string(o.extraInt3)});
+}
+
 std::string SimTradeFields(const SimTrade& t) {
-    std::string s;
-    auto add = [&s](const std::string& field) {
-        s += field;
-        s += '|';
-    };
-    add(t.tradeId);
-    add(t.orderId);
-    add(t.sysId);
-    add(t.exchange);
-    add(t.instrument);
-    add(std::string(1, t.direction));
-    add(std::string(1, t.offset));
-    add(std::string(1, t.hedge));
-    add(SimNumber(t.price));
-    add(std::to_string(t.volume));
-    add(t.time);
-    add(std::to_string(t.tradingDay));
-    add(SimNumber(t.commission));
-    return s;
+    return SimJoin({t.tradeId, t.orderId, t.sysId, t.exchange, t.instrument, SimChar(t.direction),
+                    SimChar(t.offset), SimChar(t.hedge), SimNumber(t.price),
+                    std::to_string(t.volume), t.time, std::to_string(t.tradingDay),
+                    SimNumber(t.commission)});
 }
 
 std::string SimOrderNotice(const std::string& account, const SimOrder& order) {

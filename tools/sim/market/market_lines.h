@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace zqxsim {
 // A money or price value: at most six decimals, trailing zeros dropped ("4000", "0.2",
 // "94.8").
 std::string SimNumber(double value);
+
+// The fields, each followed by a bar.
+std::string SimJoin(std::initializer_list<std::string> fields);
+// A one-character field.
+std::string SimChar(char c);
 
 // "<type>|<code>|<requestNo>|Y|" (type 'A' or 'P').
 std::string SimAnswerHead(char type, int code, int requestNo);

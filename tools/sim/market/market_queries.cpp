@@ -8,19 +8,6 @@ namespace zqxsim {
 
 namespace {
 
-std::string Join(std::initializer_list<std::string> fields) {
-    std::string s;
-    for (const std::string& f : fields) {
-        s += f;
-        s += '|';
-    }
-    return s;
-}
-
-std::string Char(char c) {
-    return std::string(1, c);
-}
-
 // The "P" lines of bodies, then the closing "A" line.
 std::vector<std::string> ListAnswer(const SimRequest& r, const std::vector<std::string>& bodies) {
     std::vector<std::string> lines;
@@ -35,7 +22,7 @@ std::vector<std::string> ListAnswer(const SimRequest& r, const std::vector<std::
 
 void CSimMarket::Impl::QueryAccount(const SimRequest& r, size_t account, SimOutlet& out) {
     const SimFunds f = accounts[account]->ledger.Funds();
-    const std::string body = Join(
+    const std::string body = SimJoin(
         {SimNumber(f.preBalance), SimNumber(f.balance), SimNumber(f.available), SimNumber(f.margin),
          SimNumber(f.frozenCash), SimNumber(f.frozenMargin), SimNumber(f.frozenCommission),
          SimNumber(f.commission), SimNumber(f.closeProfitByDate), SimNumber(f.closeProfitByTrade),
@@ -61,13 +48,13 @@ void CSimMarket::Impl::QueryTrades(const SimRequest& r, size_t account, SimOutle
 void CSimMarket::Impl::QueryPositions(const SimRequest& r, size_t account, SimOutlet& out) {
     std::vector<std::string> bodies;
     for (const SimPositionRecord& p : accounts[account]->ledger.Positions()) {
-        bodies.push_back(
-            Join({p.exchange, p.instrument, Char(p.direction), Char(p.hedge),
-                  std::to_string(p.positionDate), std::to_string(p.volume),
-                  std::to_string(p.frozenVolume), SimNumber(p.openPrice),
-                  SimNumber(p.positionPrice), SimNumber(p.margin), SimNumber(p.closeProfitByDate),
-                  SimNumber(p.closeProfitByTrade), SimNumber(p.positionProfitByDate),
-                  std::to_string(p.yesterdayVolume), std::to_string(p.todayVolume)}));
+        bodies.push_back(SimJoin(
+            {p.exchange, p.instrument, SimChar(p.direction), SimChar(p.hedge),
+             std::to_string(p.positionDate), std::to_string(p.volume),
+             std::to_string(p.frozenVolume), SimNumber(p.openPrice), SimNumber(p.positionPrice),
+             SimNumber(p.margin), SimNumber(p.closeProfitByDate), SimNumber(p.closeProfitByTrade),
+             SimNumber(p.positionProfitByDate), std::to_string(p.yesterdayVolume),
+             std::to_string(p.todayVolume)}));
     }
     Reply(out, r.connection, ListAnswer(r, bodies));
 }
@@ -84,7 +71,7 @@ void CSimMarket::Impl::QueryOrders(const SimRequest& r, size_t account, SimOutle
 void CSimMarket::Impl::QueryTradingCodes(const SimRequest& r, size_t account, SimOutlet& out) {
     std::vector<std::string> bodies;
     for (const SimExchangeAccount& e : accounts[account]->ledger.Account().exchangeAccounts)
-        bodies.push_back(Join({e.exchange, e.shareholder, e.extraCode}));
+        bodies.push_back(SimJoin({e.exchange, e.shareholder, e.extraCode}));
     Reply(out, r.connection, ListAnswer(r, bodies));
 }
 
@@ -92,8 +79,8 @@ void CSimMarket::Impl::QueryTransfers(const SimRequest& r, size_t account, SimOu
     std::vector<std::string> bodies;
     for (const SimBankTransfer& t : accounts[account]->ledger.Account().transfers) {
         bodies.push_back(
-            Join({std::to_string(t.date ? t.date : config.tradingDay), t.time, t.bankId,
-                  Char(t.direction), SimNumber(t.amount), kSimMarketTextTransferDone}));
+            SimJoin({std::to_string(t.date ? t.date : config.tradingDay), t.time, t.bankId,
+                     SimChar(t.direction), SimNumber(t.amount), kSimMarketTextTransferDone}));
     }
     Reply(out, r.connection, ListAnswer(r, bodies));
 }
@@ -105,21 +92,21 @@ void CSimMarket::Impl::QueryContracts(const SimRequest& r, SimOutlet& out) {
         const SimContractSpec& c = contracts[i];
         if (!exchange.empty() && exchange != c.exchange) continue;
         std::string body =
-            Join({c.exchange, c.instrument, std::to_string(c.volumeMultiple),
-                  SimNumber(c.priceTick), SimNumber(c.preSettlement), SimNumber(prices[i]),
-                  std::to_string(c.stopLossTicks[0]), std::to_string(c.stopLossTicks[1]),
-                  std::to_string(c.takeProfitTicks[0]), std::to_string(c.takeProfitTicks[1]),
-                  std::to_string(c.trailingTicks[0]), std::to_string(c.trailingTicks[1])});
+            SimJoin({c.exchange, c.instrument, std::to_string(c.volumeMultiple),
+                     SimNumber(c.priceTick), SimNumber(c.preSettlement), SimNumber(prices[i]),
+                     std::to_string(c.stopLossTicks[0]), std::to_string(c.stopLossTicks[1]),
+                     std::to_string(c.takeProfitTicks[0]), std::to_string(c.takeProfitTicks[1]),
+                     std::to_string(c.trailingTicks[0]), std::to_string(c.trailingTicks[1])});
         // Margin by hedge flag '1', '2', '3', then commission.
         for (int slot : {0, 2, 1}) {
             const SimMarginRate& m = c.margin[slot];
-            body += Join({SimNumber(m.longByMoney), SimNumber(m.longByVolume),
-                          SimNumber(m.shortByMoney), SimNumber(m.shortByVolume)});
+            body += SimJoin({SimNumber(m.longByMoney), SimNumber(m.longByVolume),
+                             SimNumber(m.shortByMoney), SimNumber(m.shortByVolume)});
         }
         const SimCommissionRate& k = c.commission;
-        body += Join({SimNumber(k.openByMoney), SimNumber(k.openByVolume),
-                      SimNumber(k.closeByMoney), SimNumber(k.closeByVolume),
-                      SimNumber(k.closeTodayByMoney), SimNumber(k.closeTodayByVolume)});
+        body += SimJoin({SimNumber(k.openByMoney), SimNumber(k.openByVolume),
+                         SimNumber(k.closeByMoney), SimNumber(k.closeByVolume),
+                         SimNumber(k.closeTodayByMoney), SimNumber(k.closeTodayByVolume)});
         bodies.push_back(body);
     }
     Reply(out, r.connection, ListAnswer(r, bodies));
@@ -128,10 +115,11 @@ void CSimMarket::Impl::QueryContracts(const SimRequest& r, SimOutlet& out) {
 void CSimMarket::Impl::QueryLots(const SimRequest& r, size_t account, SimOutlet& out) {
     std::vector<std::string> bodies;
     for (const SimLot& l : accounts[account]->ledger.Lots()) {
-        bodies.push_back(Join({l.exchange, l.instrument, Char(l.direction), Char(l.hedge),
-                               std::to_string(l.volume), SimNumber(l.openPrice),
-                               SimNumber(l.margin), std::to_string(l.openDate), l.tradeId,
-                               SimNumber(l.closeProfitByDate), SimNumber(l.closeProfitByTrade)}));
+        bodies.push_back(
+            SimJoin({l.exchange, l.instrument, SimChar(l.direction), SimChar(l.hedge),
+                     std::to_string(l.volume), SimNumber(l.openPrice), SimNumber(l.margin),
+                     std::to_string(l.openDate), l.tradeId, SimNumber(l.closeProfitByDate),
+                     SimNumber(l.closeProfitByTrade)}));
     }
     Reply(out, r.connection, ListAnswer(r, bodies));
 }

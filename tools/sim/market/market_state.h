@@ -54,6 +54,9 @@ struct CSimMarket::Impl {
     void Reply(SimOutlet& out, int connection, const std::vector<std::string>& lines);
     void Notify(SimOutlet& out, size_t account, const std::vector<std::string>& lines);
     void Broadcast(SimOutlet& out, const std::vector<std::string>& lines);
+    // Notify of the account, or Broadcast when account is null; drops connections that fail.
+    void SendToConnections(SimOutlet& out, const size_t* account,
+                           const std::vector<std::string>& lines);
 
     void Dispatch(const SimRequest& request, SimOutlet& out);
 

@@ -119,17 +119,17 @@ void CSimMarket::Impl::Reply(SimOutlet& out, int connection,
 
 void CSimMarket::Impl::Notify(SimOutlet& out, size_t account,
                               const std::vector<std::string>& lines) {
-    for (auto it = connectionAccount.begin(); it != connectionAccount.end();) {
-        if (it->second == account && !SimSendLines(out, it->first, lines))
-            it = connectionAccount.erase(it);
-        else
-            ++it;
-    }
+    SendToConnections(out, &account, lines);
 }
 
 void CSimMarket::Impl::Broadcast(SimOutlet& out, const std::vector<std::string>& lines) {
+    SendToConnections(out, nullptr, lines);
+}
+
+void CSimMarket::Impl::SendToConnections(SimOutlet& out, const size_t* account,
+                                         const std::vector<std::string>& lines) {
     for (auto it = connectionAccount.begin(); it != connectionAccount.end();) {
-        if (!SimSendLines(out, it->first, lines))
+        if ((account == nullptr || it->second == *account) && !SimSendLines(out, it->first, lines))
             it = connectionAccount.erase(it);
         else
             ++it;
