@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "connection/frame_codec.h"
+#include "foundation/request_text.h"
 
 static_assert(sizeof(DES_key_schedule) <= sizeof(ZqxDesKey), "DES key schedule fits ZqxDesKey");
 static_assert(alignof(DES_key_schedule) <= alignof(ZqxDesKey), "DES key schedule alignment");
@@ -43,9 +44,7 @@ int MakePassphrase(char passphrase[kPassphraseLength + 1]) {
 
 int SetConnectionKey(const char* passphrase, ZqxDesKey* ks) {
     char text[kPassphraseLength + 1];
-    const size_t len = strnlen(passphrase, kPassphraseLength);
-    std::memcpy(text, passphrase, len);
-    text[len] = '\0';
+    CopyBounded(text, passphrase, kPassphraseLength);
     DES_cblock key;
     DES_string_to_key(text, &key);
     const int result = DES_set_key_checked(&key, reinterpret_cast<DES_key_schedule*>(ks->bytes));

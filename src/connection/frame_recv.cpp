@@ -43,7 +43,7 @@ ZqxAckResult RecvAck(ZQX_SOCKET sock, const ZqxDesKey* ks, const volatile int32_
     // The length first; the flag comes with the body.
     if (!RecvUntil(sock, frame, &have, 2, stop, &stopped))
         return stopped ? ZQX_ACK_STOPPED : ZQX_ACK_RECV_FAILED;
-    const uint32_t size = kFrameHeaderSize + PaddedLength(FrameLength(frame));
+    const uint32_t size = FrameSize(frame);
     if (size > kFrameMax) return ZQX_ACK_TOO_LARGE;
     if (!RecvUntil(sock, frame, &have, size, stop, &stopped))
         return stopped ? ZQX_ACK_STOPPED : ZQX_ACK_RECV_FAILED;

@@ -54,14 +54,16 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         task = &blank;
     }
     auto stopping = [this] { return ZqxInterlockedRead(&stopRequested) != 0; };
-    auto report = [&](int32_t code, const char* text) {
-        Log2(0, "2|", text);
+    // Logs the text on the channel with the prefix and, unless automatic, tells the callback.
+    auto tell = [&](int logCode, const char* prefix, int32_t code, const char* text) {
+        Log2(logCode, prefix, text);
         if (!automatic) {
-            CZqxError error;
-            error.ErrorCode = code;
-            CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), text);
+            CZqxError error = zqx::MakeError(code, text);
             OnLoginResult(&error, nullptr, task->requestID);
         }
+    };
+    auto report = [&](int32_t code, const char* text) {
+        tell(0, "2|", code, text);
         return TRT_ERROR;
     };
 
@@ -160,13 +162,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
             char reason[1024];
             NextField(NextField(rest, field, sizeof(field)), reason, sizeof(reason));
             ZqxCloseSocket(s);  // the refusing server's connection ends before anyone hears
-            Log2(3141, "A|0|-1|", reason);
-            if (!automatic) {
-                CZqxError error;
-                error.ErrorCode = 8;
-                CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), reason);
-                OnLoginResult(&error, nullptr, task->requestID);
-            }
+            tell(3141, "A|0|-1|", 8, reason);
             return {Outcome::kRefused, 8, nullptr};
         }
         if (ZqxSetNonBlocking(s, 1) != 0) return Report(14, kZqxTextNonBlockingFailed);

@@ -6,24 +6,17 @@
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
 #include "foundation/decimal_text.h"
+#include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 
 namespace {
 
-// The answer's numbers as atoi reads them, but saturating instead of overflowing.
-int32_t ToInt(const char* text) {
-    while (*text == ' ')
-        ++text;
-    int64_t v = zqx::ParseLeadingInt64(text);
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
+// The answer's numbers as atoi reads them (NextField trims the spaces), but saturating
+// instead of overflowing.
 const char* NumberField(const char* at, int32_t* value) {
     char text[32];
     at = NextField(at, text, sizeof(text));
-    *value = ToInt(text);
+    *value = zqx::SaturateInt32(zqx::ParseLeadingInt64(text));
     return at;
 }
 
@@ -40,9 +33,7 @@ void CRavuZaduve::LoginResult(TaskInfo* task, const char* answer) {
     ZQX_SYSTEMTIME now;
     ZqxGetLocalTime(&now);
 
-    CZqxError error;
-    error.ErrorCode = 0;
-    CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), kZqxTextSuccess);
+    CZqxError error = zqx::MakeError(0, kZqxTextSuccess);
     CZqxLoginInfo info;
     std::memset(&info, 0, sizeof(info));
 

@@ -3,11 +3,13 @@
 #include "connection/proxy.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "ZqxTextFields.h"
+#include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 
@@ -28,12 +30,6 @@ int Fail(char* message, const char* reason) {
     return 0;
 }
 
-// Length of a text field of the host's record, which may fill its array without a NUL.
-size_t FieldLength(const char* field, size_t size) {
-    const void* nul = std::memchr(field, '\0', size);
-    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : size;
-}
-
 struct Credentials {
     char user[sizeof(CZqxProxy::ProxyUser) + 1];
     char password[sizeof(CZqxProxy::ProxyPassword) + 1];
@@ -42,12 +38,11 @@ struct Credentials {
 };
 
 void ReadCredentials(const CZqxProxy& proxy, Credentials* c) {
-    c->userLength = FieldLength(proxy.ProxyUser, sizeof(proxy.ProxyUser));
-    c->passwordLength = FieldLength(proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
-    std::memcpy(c->user, proxy.ProxyUser, c->userLength);
-    c->user[c->userLength] = '\0';
-    std::memcpy(c->password, proxy.ProxyPassword, c->passwordLength);
-    c->password[c->passwordLength] = '\0';
+    // The host's fields may fill their arrays without a NUL.
+    zqx::CopyBounded(c->user, proxy.ProxyUser, sizeof(proxy.ProxyUser));
+    zqx::CopyBounded(c->password, proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
+    c->userLength = std::strlen(c->user);
+    c->passwordLength = std::strlen(c->password);
 }
 
 bool SendAll(ZQX_SOCKET sock, const void* data, int length) {
@@ -207,9 +202,7 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
 
     // The proxy is given by address only; a name there is never looked up.
     char proxyHost[sizeof(proxy->ProxyHost) + 1];
-    size_t hostLength = FieldLength(proxy->ProxyHost, sizeof(proxy->ProxyHost));
-    std::memcpy(proxyHost, proxy->ProxyHost, hostLength);
-    proxyHost[hostLength] = '\0';
+    zqx::CopyBounded(proxyHost, proxy->ProxyHost, sizeof(proxy->ProxyHost));
     uint32_t proxyAddress = ZqxInetAddr(proxyHost);
     if (proxyAddress == ZQX_INADDR_NONE ||
         ZqxConnectIPv4(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF)) != 0)
@@ -234,36 +227,13 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
 }
 
 void Base64Encode(const char* text, char* out) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     if (!out) return;
     if (!text) {
         out[0] = '\0';
         return;
     }
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
-    size_t length = std::strlen(text);
-    size_t o = 0;
-    size_t i = 0;
-    for (; i + 3 <= length; i += 3) {
-        uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
-        out[o++] = kAlphabet[(group >> 18) & 63];
-        out[o++] = kAlphabet[(group >> 12) & 63];
-        out[o++] = kAlphabet[(group >> 6) & 63];
-        out[o++] = kAlphabet[group & 63];
-    }
-    if (length - i == 1) {
-        uint32_t group = uint32_t{in[i]} << 16;
-        out[o++] = kAlphabet[(group >> 18) & 63];
-        out[o++] = kAlphabet[(group >> 12) & 63];
-        out[o++] = '=';
-        out[o++] = '=';
-    } else if (length - i == 2) {
-        uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8);
-        out[o++] = kAlphabet[(group >> 18) & 63];
-        out[o++] = kAlphabet[(group >> 12) & 63];
-        out[o++] = kAlphabet[(group >> 6) & 63];
-        out[o++] = '=';
-    }
-    out[o] = '\0';
+    // Writes the padded encoding without line breaks and ends it with a NUL.
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out),
+                    reinterpret_cast<const unsigned char*>(text),
+                    static_cast<int>(std::strlen(text)));
 }

@@ -250,13 +250,12 @@ void* TListBuffer::top(void* out) {
 }
 
 int32_t TListBuffer::GetItemAndReturnNum(int32_t pos, void* out, int32_t n) {
-    if (out != nullptr && n > 0) std::memset(out, 0, Bytes(n, itemSize));
-    if (pos < 0 || n <= 0 || out == nullptr) return 0;
-    const int32_t k = Min32(num - pos, n);
-    if (k > 0 && buffer != nullptr) {
-        std::memcpy(out, buffer + Bytes(pos, itemSize), Bytes(k, itemSize));
+    if (GetItem(pos, out, n) == nullptr) {
+        // A position before the start still clears the items asked for.
+        if (out != nullptr && n > 0) std::memset(out, 0, Bytes(n, itemSize));
+        return 0;
     }
-    return k;
+    return Min32(num - pos, n);
 }
 
 int32_t TListBuffer::GetItem(int32_t pos, TListBuffer& dest, int32_t n) {

@@ -218,10 +218,7 @@ int CKWData::GetFieldValueString(unsigned char id, char* out, int size) {
 }
 
 int CKWData::GetFieldValueINT(unsigned char id) {
-    const int64_t v = GetFieldValueINT64(id);
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int>(v);
+    return zqx::SaturateInt32(GetFieldValueINT64(id));
 }
 
 int64_t CKWData::GetFieldValueINT64(unsigned char id) {

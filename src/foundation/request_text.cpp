@@ -22,11 +22,15 @@ const char* FindUnsafeField(std::initializer_list<RequestField> fields) {
     return nullptr;
 }
 
-CZqxError RequestRefusal(const char* message) {
+CZqxError MakeError(int32_t code, const char* message) {
     CZqxError error;
-    error.ErrorCode = 1;
+    error.ErrorCode = code;
     CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), message);
     return error;
+}
+
+CZqxError RequestRefusal(const char* message) {
+    return MakeError(1, message);
 }
 
 void CopyBounded(char* out, const char* field, size_t width) {

@@ -25,6 +25,9 @@ bool RequestTextIsSafe(const char* field, size_t width);
 // The message of the first field whose text would break the request line, or NULL.
 const char* FindUnsafeField(std::initializer_list<RequestField> fields);
 
+// An outcome with the code and the message (cut to fit).
+CZqxError MakeError(int32_t code, const char* message);
+
 // The outcome of a refused task: code 1 and the message.
 CZqxError RequestRefusal(const char* message);
 

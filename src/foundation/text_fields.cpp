@@ -1,7 +1,6 @@
 // Text-field helpers; see ZqxTextFields.h.
 #include "ZqxTextFields.h"
 
-#include <climits>
 #include <cstring>
 
 #include "foundation/decimal_text.h"
@@ -89,10 +88,7 @@ char* GetField(const char* text, char* out, int size, int index, char sep) {
 int GetFieldInt(const char* text, int index, char sep) {
     char value[30];
     GetField(text, value, sizeof(value), index, sep);
-    int64_t v = zqx::ParseLeadingInt64(value);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
+    return zqx::SaturateInt32(zqx::ParseLeadingInt64(value));
 }
 
 const char* NextField(const char* text, char* out, int size) {

@@ -40,8 +40,7 @@ TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
     const size_t storedLength = strnlen(password, sizeof(password));
     if (task->values[0] == 0 && (std::strlen(current.text) != storedLength ||
                                  std::memcmp(current.text, password, storedLength) != 0)) {
-        CZqxError error = zqx::RequestRefusal(kZqxTextWrongCurrentPassword);
-        error.ErrorCode = 3;
+        CZqxError error = zqx::MakeError(3, kZqxTextWrongCurrentPassword);
         OnChangePasswordResult(&error, task->requestID);
         return TRT_DONE;
     }

@@ -38,9 +38,11 @@ TRT CRavuZaduve::TaskQueryMaxVolume(ZQX_SOCKET sock, TaskInfo* task) {
 
     // The characters go out as one-character texts: a zero one (a host that leaves a value
     // unset) gives an empty field instead of a NUL inside the line.
+    const char offset = zqx::ValueChar(task->values[1]);
+    const char hedge = zqx::ValueChar(task->values[2]);
     const zqx::CharText directionText(direction);
-    const zqx::CharText offsetText(zqx::ValueChar(task->values[1]));
-    const zqx::CharText hedgeText(zqx::ValueChar(task->values[2]));
+    const zqx::CharText offsetText(offset);
+    const zqx::CharText hedgeText(hedge);
     const zqx::CharText extraText(extraFlag);
     char summary[1024];
     std::snprintf(summary, sizeof(summary), "R|%s|%s|%s|%.3f|%s|%s|%s|%s|%s|",
@@ -52,8 +54,7 @@ TRT CRavuZaduve::TaskQueryMaxVolume(ZQX_SOCKET sock, TaskInfo* task) {
     const int length = std::snprintf(
         request, sizeof(request), "R|%s|%d|6044|||%s|%s|%s|%s|%.3f|%s|%d|%d|%s|%s|%d|%s|", macAddr,
         task->requestNo, accountInfo.AccountID, password, instrument.text, exchange.text, price,
-        directionText.text, zqx::ValueChar(task->values[1]) == '1' ? 1 : 0,
-        zqx::ValueChar(task->values[2]) == '3' ? 1 : 0, extraText.text, holder.shareholder,
-        zqx::OrderExtraInt(*task, zqx::kOrderExtraInt1), holder.extraCode);
+        directionText.text, offset == '1' ? 1 : 0, hedge == '3' ? 1 : 0, extraText.text,
+        holder.shareholder, zqx::OrderExtraInt(*task, zqx::kOrderExtraInt1), holder.extraCode);
     return SendRequest(sock, request, zqx::FittedLength(length, sizeof(request)));
 }

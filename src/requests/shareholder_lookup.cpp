@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "foundation/request_text.h"
 
 namespace {
 
 // CopyUntil's cut to size - 1, reading the source never beyond its own field.
 template <size_t N>
 void CopyCut(char* out, int size, const char (&field)[N]) {
-    size_t length = strnlen(field, N);
-    if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
-    std::memcpy(out, field, length);
-    out[length] = '\0';
+    const size_t room = static_cast<size_t>(size - 1);
+    zqx::CopyBounded(out, field, room < N ? room : N);
 }
 
 }  // namespace

@@ -4,149 +4,70 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "ZqxTextFields.h"
+#include "foundation/request_text.h"
 
 namespace {
 
 constexpr int32_t kTransportFailure = 14;
 
-// Log channel of a task type's traffic; 0 where the type has none.
-int FailureLogCode(int32_t type) {
-    switch (type) {
-        case ZQX_TASK_QUERY_SETTLE:
-            return 3142;
-        case ZQX_TASK_CONFIRM_SETTLE:
-            return 3143;
-        case ZQX_TASK_QUERY_CONTRACTS:
-            return 3144;
-        case ZQX_TASK_QUERY_TRADE_NUMBER:
-            return 3145;
-        case ZQX_TASK_QUERY_MAX_VOLUME:
-            return 3146;
-        case ZQX_TASK_INSERT_ORDER:
-            return 3147;
-        case ZQX_TASK_CANCEL_ORDER:
-            return 3148;
-        case ZQX_TASK_QUERY_ACCOUNT:
-            return 3149;
-        case ZQX_TASK_QUERY_POSITION:
-            return 3151;
-        case ZQX_TASK_QUERY_TRADE:
-            return 3153;
-        case ZQX_TASK_QUERY_TRADE_BY_DATE:
-            return 3154;
-        case ZQX_TASK_QUERY_ORDER:
-            return 3155;
-        case ZQX_TASK_CHANGE_PASSWORD:
-            return 3156;
-        case ZQX_TASK_QUERY_BANK:
-            return 3157;
-        case ZQX_TASK_QUERY_BANK_BALANCE:
-            return 3158;
-        case ZQX_TASK_QUERY_BANK_TRANSFER:
-            return 3159;
-        case ZQX_TASK_BANK_TRANSFER:
-            return 3161;
-        case ZQX_TASK_QUERY_CFMMC:
-            return 3162;
-        case ZQX_TASK_QUERY_POSITION_DETAIL:
-            return 3165;
-        default:
-            return 0;
+// Where a task type's failure goes: the log channel of its traffic (0 where the type has none)
+// and the callback that hears it.
+struct FailureRoute {
+    int32_t type;
+    int logCode;
+    void (*tell)(CRavuZaduve& trader, CZqxError* error, int id);
+};
+
+#define ZQX_ROUTE(type, logCode, call)                                                    \
+    {                                                                                     \
+        type, logCode, [](CRavuZaduve& trader, CZqxError* error, int id) { trader.call; } \
     }
-}
+const FailureRoute kRoutes[] = {
+    ZQX_ROUTE(ZQX_TASK_LOGIN, 0, OnLoginResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_NOTICE, 0, OnQueryNoticeResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_SETTLE, 3142, OnQuerySettleResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_CONFIRM_SETTLE, 3143, OnConfirmSettleResult(error, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_CONTRACTS, 3144, OnQueryContractsResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_TRADE_NUMBER, 3145, OnQueryTradeNumberResult(error, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_ORDER, 3155, OnQueryOrderResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_TRADE, 3153, OnQueryTradeResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_TRADE_BY_DATE, 3154, OnQueryTradeByDateResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_POSITION, 3151, OnQueryPositionResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_POSITION_DETAIL, 3165,
+              OnQueryPositionDetailResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_ACCOUNT, 3149, OnQueryAccountResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_TRADE_PARAM, 0, OnQueryTradeParamResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_MARGIN_RATE, 0, OnQueryMarginRateResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_COMMISSION_RATE, 0, OnQueryCommissionRateResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_BANK, 3157, OnQueryBankResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_CFMMC, 3162, OnQueryCFMMCResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_MAX_VOLUME, 3146, OnQueryMaxVolumeResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_INSERT_ORDER, 3147, OnInsertOrderResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_CANCEL_ORDER, 3148, OnCancelOrderResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_CHANGE_PASSWORD, 3156, OnChangePasswordResult(error, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_BANK_BALANCE, 3158, OnQueryBankBalanceResult(error, nullptr, id)),
+    ZQX_ROUTE(ZQX_TASK_QUERY_BANK_TRANSFER, 3159, OnQueryBankTransferResult(error, nullptr, id, 1)),
+    ZQX_ROUTE(ZQX_TASK_BANK_TRANSFER, 3161, OnBankTransferResult(error, nullptr, id)),
+};
+#undef ZQX_ROUTE
 
 }  // namespace
 
 void CRavuZaduve::ReportTaskFailure(const TaskInfo* task, const char* message) {
     if (!task) return;
     if (!message) message = "";
-    CZqxError error;
-    error.ErrorCode = kTransportFailure;
-    CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), message);
+    CZqxError error = zqx::MakeError(kTransportFailure, message);
 
     const int32_t type = task->taskType;
-    if (int code = FailureLogCode(type)) {
-        char line[sizeof(error.ErrorMsg) + 32];
-        std::snprintf(line, sizeof(line), "A|%i|%s|", kTransportFailure, error.ErrorMsg);
-        Log(code, line);
+    for (const FailureRoute& route : kRoutes) {
+        if (route.type != type) continue;
+        if (route.logCode != 0) {
+            char line[sizeof(error.ErrorMsg) + 32];
+            std::snprintf(line, sizeof(line), "A|%i|%s|", kTransportFailure, error.ErrorMsg);
+            Log(route.logCode, line);
+        }
+        route.tell(*this, &error, task->requestID);
+        return;
     }
-
-    const int id = task->requestID;
-    switch (type) {
-        case ZQX_TASK_LOGIN:
-            OnLoginResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_NOTICE:
-            OnQueryNoticeResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_SETTLE:
-            OnQuerySettleResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_CONFIRM_SETTLE:
-            OnConfirmSettleResult(&error, id);
-            break;
-        case ZQX_TASK_QUERY_CONTRACTS:
-            OnQueryContractsResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_TRADE_NUMBER:
-            OnQueryTradeNumberResult(&error, id);
-            break;
-        case ZQX_TASK_QUERY_ORDER:
-            OnQueryOrderResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_TRADE:
-            OnQueryTradeResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_TRADE_BY_DATE:
-            OnQueryTradeByDateResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_POSITION:
-            OnQueryPositionResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_POSITION_DETAIL:
-            OnQueryPositionDetailResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_ACCOUNT:
-            OnQueryAccountResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_TRADE_PARAM:
-            OnQueryTradeParamResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_MARGIN_RATE:
-            OnQueryMarginRateResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_COMMISSION_RATE:
-            OnQueryCommissionRateResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_BANK:
-            OnQueryBankResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_QUERY_CFMMC:
-            OnQueryCFMMCResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_MAX_VOLUME:
-            OnQueryMaxVolumeResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_INSERT_ORDER:
-            OnInsertOrderResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_CANCEL_ORDER:
-            OnCancelOrderResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_CHANGE_PASSWORD:
-            OnChangePasswordResult(&error, id);
-            break;
-        case ZQX_TASK_QUERY_BANK_BALANCE:
-            OnQueryBankBalanceResult(&error, nullptr, id);
-            break;
-        case ZQX_TASK_QUERY_BANK_TRANSFER:
-            OnQueryBankTransferResult(&error, nullptr, id, 1);
-            break;
-        case ZQX_TASK_BANK_TRANSFER:
-            OnBankTransferResult(&error, nullptr, id);
-            break;
-        default:
-            break;  // no task, or the adapter's own requests: nobody to tell
-    }
+    // No task, or the adapter's own requests: nobody to tell.
 }

@@ -29,20 +29,6 @@ struct ReceiveBuffer {
     uint32_t count = 0;
 };
 
-// The shareholder lookup of the common request, through the trader's QueryGDZH.
-template <class F>
-class CLookup : public zqx::CShareholderLookup {
-public:
-    explicit CLookup(F f) : find(f) {}
-    void Find(const char* exchange, char shareholder[zqx::kCommonFieldSize],
-              char extraCode[zqx::kCommonFieldSize]) override {
-        find(exchange, shareholder, extraCode);
-    }
-
-private:
-    F find;
-};
-
 }  // namespace
 
 unsigned CRavuZaduve::Run_NotTask() {
@@ -82,10 +68,16 @@ unsigned CRavuZaduve::Run_NotTask() {
         ReportTaskFailure(&current, message);
         lose(closeSocket);
     };
-    auto lookupShareholder = [this](const char* exchange, char* shareholder, char* extraCode) {
-        QueryGDZH(exchange, shareholder, zqx::kCommonFieldSize, extraCode, zqx::kCommonFieldSize);
-    };
-    CLookup<decltype(lookupShareholder)> lookup(lookupShareholder);
+    // The shareholder lookup of the common request, through the trader's QueryGDZH.
+    struct Lookup : zqx::CShareholderLookup {
+        explicit Lookup(CRavuZaduve* t) : trader(t) {}
+        void Find(const char* exchange, char shareholder[zqx::kCommonFieldSize],
+                  char extraCode[zqx::kCommonFieldSize]) override {
+            trader->QueryGDZH(exchange, shareholder, zqx::kCommonFieldSize, extraCode,
+                              zqx::kCommonFieldSize);
+        }
+        CRavuZaduve* trader;
+    } lookup(this);
 
     // Hands the current task to its operation; false when its type selects none.
     auto runTask = [&](TRT* result) -> bool {

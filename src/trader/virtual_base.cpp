@@ -1,19 +1,8 @@
 // The base behaviour of the virtual operations that adapters may override: the callbacks the
 // library never calls and the queries the base class does not support.
 #include "CRavuZaduve.h"
-#include "ZqxTextFields.h"
+#include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
-
-namespace {
-
-CZqxError Unsupported(int32_t code, const char* message) {
-    CZqxError error;
-    error.ErrorCode = code;
-    CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), message);
-    return error;
-}
-
-}  // namespace
 
 void CRavuZaduve::OnNormalDataResult(CZqxError*, ZQX_TASKTYPE) {}
 void CRavuZaduve::OnResult_WithReturnData(int, CZqxError*, const char*) {}
@@ -31,7 +20,7 @@ void CRavuZaduve::OnQueryTicketListResult(CZqxError*) {}
 // nothing.
 #define ZQX_UNSUPPORTED(name, code, text, call)         \
     TRT CRavuZaduve::name(ZQX_SOCKET, TaskInfo* task) { \
-        CZqxError error = Unsupported(code, text);      \
+        CZqxError error = zqx::MakeError(code, text);   \
         const int id = task ? task->requestID : 0;      \
         call;                                           \
         return TRT_DONE;                                \
