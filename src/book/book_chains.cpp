@@ -5,6 +5,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_text.h"
+#include "orders/stop_file.h"
 
 namespace {
 
@@ -57,13 +58,17 @@ bool CRavuZaduve::ReleaseStopReference(CZqxStopSettings* settings) {
     return true;
 }
 
+void zqx::ReleaseStopSettings(CRavuZaduve& trader, CZqxPositionEx* position) {
+    if (position->StopSettings != nullptr && trader.ReleaseStopReference(position->StopSettings))
+        trader.Free(position->StopSettings);
+    position->StopSettings = nullptr;
+}
+
 namespace {
 
-// Drops the node's share of its stop settings, freeing them with the last share, then the node.
+// Drops the node's share of its stop settings, then the node.
 void ReleasePosition(CRavuZaduve& trader, CZqxPositionEx* node) {
-    if (node->StopSettings != nullptr && trader.ReleaseStopReference(node->StopSettings))
-        trader.Free(node->StopSettings);
-    node->StopSettings = nullptr;
+    zqx::ReleaseStopSettings(trader, node);
     trader.Free(node);
 }
 

@@ -9,6 +9,8 @@
 #include "ZqxRecords.h"
 #include "ZqxTypes.h"
 
+class CRavuZaduve;
+
 namespace zqx {
 
 constexpr size_t kStopMagicSize = 8;
@@ -50,5 +52,9 @@ bool StopFileName(const CZqxPosition& position, std::string* name);
 // market first (long: the highest), then the take-profit entries nearest the market first. The
 // trimming of covered lots relies on this order.
 void OrderStopEntries(CZqxStopSettings* settings, char direction);
+
+// Drops the position's share of its stop settings, returning them to the trader's pool with the
+// last share; the position is left with none.
+void ReleaseStopSettings(CRavuZaduve& trader, CZqxPositionEx* position);
 
 }  // namespace zqx

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CRavuZaduve.h"
@@ -92,8 +93,8 @@ std::string BaseName(const CZqxPosition& p) {
 // A temporary file that a crash left between writing a stop file and renaming it into place:
 // "<name>.sto." and the six characters the replacement appends.
 bool IsStrayTemporary(const std::string& name) {
-    static const char kInfix[] = ".sto.";
-    return name.size() >= 11 && name.compare(name.size() - 11, 5, kInfix) == 0;
+    return name.size() >= 11 && name.compare(name.size() - 11, 4, ".sto") == 0 &&
+           ZqxIsReplaceTemporary(name.c_str());
 }
 
 // Deletes the stop files of the folder that no position of the book has any more, each with a
@@ -204,6 +205,7 @@ int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, StopLoad& load) 
     for (size_t i = 0; i < count; ++i) {
         CZqxStopEntry record;
         zqx::ReadStopRecord(content, i, &record);
+        record.Next = nullptr;
         if (record.ValidDate != 0 && record.ValidDate < trader.GetTradeDate()) continue;
         if (!zqx::IsLiveStopEntry(record)) continue;
         CZqxStopEntry* entry = static_cast<CZqxStopEntry*>(trader.Alloc());
@@ -212,32 +214,59 @@ int ReadSettings(CRavuZaduve& trader, CZqxPositionEx* position, StopLoad& load) 
             continue;
         }
         // Every byte of the record, the carried ones between the fields included.
-        zqx::ReadStopRecord(content, i, entry);
-        entry->Next = nullptr;
+        *entry = record;
         *tail = entry;
         tail = &entry->Next;
     }
     return result;
 }
 
+// Writes the stop file of position into folder unless skip(name, content) says not to. Written
+// beside the old file and renamed over it, so a failure keeps the old one. 1 written, 0 skipped,
+// -1 when the name would leave the folder (never written) or the write failed.
+template <typename Skip>
+int WriteStopFile(const CZqxPositionEx& position, const std::string& folder, Skip skip) {
+    std::string name;
+    if (!zqx::StopFileName(position, &name)) return -1;
+    const std::string content =
+        zqx::BuildStopFile(position.StopSettings ? position.StopSettings->FirstEntry : nullptr);
+    if (skip(name, content)) return 0;
+    const int replaced =
+        ZqxReplaceFile((folder + "/" + name).c_str(), content.data(), content.size());
+    return replaced == 1 ? 1 : -1;
+}
+
+// The skip of a plain save: none.
+bool WriteAlways(const std::string&, const std::string&) {
+    return false;
+}
+
+// true when a record before p in the chain has p's key and p's settings object (the today and
+// yesterday records of a position): its file, the same one, already got the same bytes.
+bool WrittenEarlier(const CZqxPositionEx* first, const CZqxPositionEx* p) {
+    for (const CZqxPositionEx* earlier = first; earlier != p; earlier = earlier->Next)
+        if (earlier->StopSettings == p->StopSettings && zqx::SameStopKey(*earlier, *p)) return true;
+    return false;
+}
+
 // The rewrite at the end of a load: what SaveStopOrder(position, 0) writes, except that a file
 // that could not be read is left alone and a file that already holds these bytes is not
 // replaced (the same bytes either way, and each replacement waits for the disk).
 void RewriteStopFile(const CZqxPositionEx& position, StopLoad& load) {
-    std::string name;
-    if (!zqx::StopFileName(position, &name)) return;
-    const std::string content =
-        zqx::BuildStopFile(position.StopSettings ? position.StopSettings->FirstEntry : nullptr);
-    LoadedStopFile& file = ReadStopFile(load, name);
-    if (file.readFailed) return;
-    if (file.holdsContent && file.content == content) return;
-    if (ZqxReplaceFile((load.folder + "/" + name).c_str(), content.data(), content.size()) != 1)
-        return;
-    file.content = content;
-    file.holdsContent = true;
+    LoadedStopFile* file = nullptr;
+    std::string written;
+    auto skip = [&](const std::string& name, const std::string& content) {
+        file = &ReadStopFile(load, name);
+        if (file->readFailed || (file->holdsContent && file->content == content)) return true;
+        written = content;
+        return false;
+    };
+    if (WriteStopFile(position, load.folder, skip) != 1) return;
+    file->content = std::move(written);
+    file->holdsContent = true;
     // Only now that the exact name holds the settings may their old file go.
-    if (!file.otherCase.empty() && ZqxDeleteFile((load.folder + "/" + file.otherCase).c_str()))
-        file.otherCase.clear();
+    if (!file->otherCase.empty() && ZqxDeleteFile((load.folder + "/" + file->otherCase).c_str()))
+        file->otherCase.clear();
 }
 
 }  // namespace
@@ -299,9 +328,7 @@ int CRavuZaduve::LoadStopOrder() {
 
     int result = 0;
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
-        if (p->StopSettings != nullptr && ReleaseStopReference(p->StopSettings))
-            Free(p->StopSettings);
-        p->StopSettings = nullptr;
+        zqx::ReleaseStopSettings(*this, p);
         CZqxPositionEx* earlier = positions;
         while (earlier != p && !zqx::SameStopKey(*earlier, *p))
             earlier = earlier->Next;
@@ -329,17 +356,8 @@ int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) {
     int result = 0;
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
         if (position != nullptr && p != position) continue;
-        std::string name;
-        // A name that would leave the stop folder is never written.
-        if (!zqx::StopFileName(*p, &name)) {
-            result = 1;
-        } else {
-            const std::string content =
-                zqx::BuildStopFile(p->StopSettings ? p->StopSettings->FirstEntry : nullptr);
-            // Written beside the old file and renamed over it, so a failure keeps the old one.
-            if (ZqxReplaceFile((folder + "/" + name).c_str(), content.data(), content.size()) != 1)
-                result = 1;
-        }
+        if (position == nullptr && WrittenEarlier(positions, p)) continue;
+        if (WriteStopFile(*p, folder, WriteAlways) != 1) result = 1;
         if (position != nullptr) break;
     }
     if (logAfter != 0) LogStops();

@@ -7,12 +7,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/test_countdown.h"
 #include "platform/zqx_file.h"
 #include "platform/zqx_testhooks.h"
 
 namespace {
+
+// What ZqxReplaceFile appends to a path for its temporary; mkostemp replaces the Xs.
+const char kTemporarySuffix[] = ".XXXXXX";
 
 // Test controls: replacements left before they fail as on a full disk (-1: never), and the
 // bytes a replacement may write before it fails (-1: no limit).
@@ -75,7 +79,7 @@ int ZqxReadWholeFile(const char* path, std::string* content) {
 int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* written) {
     size_t done = 0;
     if (written) *written = 0;
-    std::string temp = std::string(path) + ".XXXXXX";
+    std::string temp = std::string(path) + kTemporarySuffix;
     int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat old;
@@ -88,6 +92,12 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     if (!ok) unlink(temp.c_str());
     if (written) *written = done;
     return ok ? 1 : 0;
+}
+
+bool ZqxIsReplaceTemporary(const char* name) {
+    const size_t length = std::strlen(name);
+    const size_t suffix = sizeof(kTemporarySuffix) - 1;
+    return length >= suffix && name[length - suffix] == '.';
 }
 
 int ZqxDeleteFile(const char* path) {

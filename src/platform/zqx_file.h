@@ -16,6 +16,10 @@ int ZqxReadWholeFile(const char* path, std::string* content);
 // failure the old file, if any, is unchanged. A new file gets the usual 0666 less the umask.
 int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* written = nullptr);
 
+// true when name could be one of the temporary files ZqxReplaceFile writes beside a file: some
+// name, '.' and the six characters the replacement appends.
+bool ZqxIsReplaceTemporary(const char* name);
+
 // 1 when the file is gone afterwards (also when there was none), 0 when it could not go.
 int ZqxDeleteFile(const char* path);
 
