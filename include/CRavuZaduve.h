@@ -173,7 +173,7 @@ public:
     // Waits for AddTask's signal: WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
     unsigned long WaitTask(unsigned long ms);
     // Thread routine for the task thread; the argument is the trader.
-    static unsigned TaskThread(void* trader);
+    static unsigned ZQX_THREADCALL TaskThread(void* trader);
     // Tells the task's callback (and its log channel) that it failed with code 14 and message.
     void ReportTaskFailure(const TaskInfo* task, const char* message);
 

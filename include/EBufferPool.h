@@ -63,11 +63,11 @@ public:
     // Bytes of one slab's region; 0 when that does not fit in size_t.
     size_t SlabRegionSize() const {
         size_t perBlock = sizeof(EBufferBlock) + static_cast<size_t>(blockSize);
-        size_t blocks;
-        size_t total;
-        if (__builtin_mul_overflow(perBlock, static_cast<size_t>(slabBlocks), &blocks)) return 0;
-        if (__builtin_add_overflow(blocks, SlabHeaderAreaSize(), &total)) return 0;
-        return total;
+        const size_t most = ~static_cast<size_t>(0);
+        if (slabBlocks != 0 && perBlock > most / slabBlocks) return 0;
+        const size_t blocks = perBlock * slabBlocks;
+        if (blocks > most - SlabHeaderAreaSize()) return 0;
+        return blocks + SlabHeaderAreaSize();
     }
     // Start of the region that holds the slab, what ZqxPageAlloc returned for it.
     void* SlabRegionStart(EBufferSlab* slab) const {

@@ -9,16 +9,19 @@
 
 #include "ZqxExport.h"
 
+#if defined(_WIN32)
+// The system's own names: a host that includes <windows.h> itself sees the same types.
+#include <windows.h>
+
+typedef HANDLE ZQX_HANDLE;
+typedef SYSTEMTIME ZQX_SYSTEMTIME;
+#else
 // Opaque storage for a re-entrant lock; only the platform layer looks inside.
 struct CRITICAL_SECTION {
     alignas(16) unsigned char opaque[96];
 };
 
 typedef void* ZQX_HANDLE;
-
-// A socket handle: 32 bits wide on every system; -1 for none.
-typedef int32_t ZQX_SOCKET;
-#define ZQX_INVALID_SOCKET (-1)
 
 #ifndef WAIT_OBJECT_0
 #define WAIT_OBJECT_0 0x00000000UL
@@ -47,6 +50,12 @@ struct ZQX_SYSTEMTIME {
     uint16_t wSecond;
     uint16_t wMilliseconds;
 };
+#endif
+
+// A socket handle: 32 bits wide on every system (a Windows SOCKET is too, in a 32-bit
+// process); -1 for none.
+typedef int32_t ZQX_SOCKET;
+#define ZQX_INVALID_SOCKET (-1)
 
 extern "C" {
 

@@ -19,3 +19,5 @@ void* ZqxModuleSymbol(ZQX_MODULE module, const char* name);
 // flags: ZQX_MB_*. Without a desktop the message becomes one line "caption: text" on standard
 // error, converted for the terminal.
 void ZqxMessageBox(const char* text, const char* caption, unsigned flags);
+// The system's own box (ZqxMessageBox records instead while a test captures boxes).
+void ZqxSystemMessageBox(const char* text, const char* caption, unsigned flags);

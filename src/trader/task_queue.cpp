@@ -27,6 +27,6 @@ unsigned long CRavuZaduve::WaitTask(unsigned long ms) {
     return taskEvent.Wait(ms);
 }
 
-unsigned CRavuZaduve::TaskThread(void* trader) {
+unsigned ZQX_THREADCALL CRavuZaduve::TaskThread(void* trader) {
     return trader ? static_cast<CRavuZaduve*>(trader)->Run_NotTask() : 0;
 }

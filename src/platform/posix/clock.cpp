@@ -1,24 +1,13 @@
-// Tick counter, local time, sleeping and the thread's last error.
+// The system clock, sleeping and the thread's last error on POSIX.
 #include <time.h>
 
-#include <atomic>
-#include <mutex>
-
-#include "platform/zqx_testhooks.h"
+#include "platform/zqx_clock.h"
 
 namespace {
-
-std::atomic<uint32_t> g_tickOffset{0};
-std::atomic<bool> g_ticksFrozen{false};
-std::atomic<uint32_t> g_frozenTicks{0};
-
-std::mutex g_timeMutex;
-bool g_timeFixed = false;
-ZQX_SYSTEMTIME g_fixedTime;
-
 thread_local uint32_t t_lastError = 0;
+}  // namespace
 
-uint32_t RealTicks() {
+uint32_t ZqxSystemTicks() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms =
@@ -26,43 +15,7 @@ uint32_t RealTicks() {
     return static_cast<uint32_t>(ms);
 }
 
-}  // namespace
-
-extern "C" uint32_t ZqxGetTickCount(void) {
-    if (g_ticksFrozen.load(std::memory_order_acquire))
-        return g_frozenTicks.load(std::memory_order_relaxed);
-    return RealTicks() + g_tickOffset.load(std::memory_order_relaxed);
-}
-
-void ZqxTestSetTickCount(uint32_t now) {
-    g_ticksFrozen.store(false, std::memory_order_release);
-    g_tickOffset.store(now - RealTicks(), std::memory_order_relaxed);
-}
-
-void ZqxTestFreezeTicks(uint32_t now) {
-    g_frozenTicks.store(now, std::memory_order_relaxed);
-    g_ticksFrozen.store(true, std::memory_order_release);
-}
-
-void ZqxTestAdvanceTicks(uint32_t ms) {
-    g_frozenTicks.fetch_add(ms, std::memory_order_relaxed);
-    g_tickOffset.fetch_add(ms, std::memory_order_relaxed);
-}
-
-void ZqxTestResetTicks() {
-    g_ticksFrozen.store(false, std::memory_order_release);
-    g_tickOffset.store(0, std::memory_order_relaxed);
-}
-
-extern "C" void ZqxGetLocalTime(ZQX_SYSTEMTIME* out) {
-    if (!out) return;
-    {
-        std::lock_guard<std::mutex> guard(g_timeMutex);
-        if (g_timeFixed) {
-            *out = g_fixedTime;
-            return;
-        }
-    }
+void ZqxSystemLocalTime(ZQX_SYSTEMTIME* out) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local;
@@ -75,12 +28,6 @@ extern "C" void ZqxGetLocalTime(ZQX_SYSTEMTIME* out) {
     out->wMinute = static_cast<uint16_t>(local.tm_min);
     out->wSecond = static_cast<uint16_t>(local.tm_sec);
     out->wMilliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
-}
-
-void ZqxTestSetLocalTime(const ZQX_SYSTEMTIME* fixed) {
-    std::lock_guard<std::mutex> guard(g_timeMutex);
-    g_timeFixed = fixed != nullptr;
-    if (fixed) g_fixedTime = *fixed;
 }
 
 extern "C" void ZqxSleep(uint32_t ms) {
