@@ -166,7 +166,7 @@ void BM_AnswerToCallback(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t seen = s.trader.answers.Count();
         const Clock::time_point start = Clock::now();
-        if (!s.sim.SendMessage(s.connection, {"A|6012|0|0|"}))
+        if (!s.sim.SendLines(s.connection, {"A|6012|0|0|"}))
             return state.SkipWithError("send failed");
         Clock::time_point called;
         if (!s.trader.answers.Wait(seen, &called)) return state.SkipWithError("answer lost");

@@ -6,8 +6,8 @@ function(zqx_gbk_texts header)
     file(MAKE_DIRECTORY ${dir})
     add_custom_command(
         OUTPUT ${header}
-        COMMAND zqx_gbktext ${ARGN} ${header}
-        DEPENDS zqx_gbktext ${ARGN}
+        COMMAND ${ZQX_GBKTEXT} ${ARGN} ${header}
+        DEPENDS ${ZQX_GBKTEXT} ${ARGN}
         COMMENT "Generating GBK texts ${name}"
         VERBATIM)
 endfunction()

@@ -550,6 +550,7 @@ TEST_F(OrderNoticeTest, ThreadedReadersSeeWholeOrdersWhileNoticesArrive) {
     EXPECT_EQ(Book("T199").VolumeTraded, 4);
 }
 
+#if !defined(_WIN32)  // Windows plays through PlaySoundA: there is no player program
 // The player gets the path as one argument after "--", exactly as the host wrote it: no shell
 // ever sees it. A stand-in "aplay" first on the search path records its arguments.
 TEST(SoundPlayer, FileGoesToThePlayerAsOneArgument) {
@@ -584,5 +585,6 @@ TEST(SoundPlayer, FileGoesToThePlayerAsOneArgument) {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
+#endif
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(TaskLoopThreaded, RequestAnsweredInPartsReachesItsOperationUntilTheFinalL
 
     ASSERT_TRUE(WaitFor("QueryTradeResult|" + no + "|77|A|6013|" + no + "|last|"));
     // The task left the pending list with its final line: a late line finds nothing.
-    ASSERT_TRUE(sim.SendMessage(connection, {"A|6013|" + no + "|late|"}));
+    ASSERT_TRUE(sim.SendLines(connection, {"A|6013|" + no + "|late|"}));
     ASSERT_TRUE(WaitFor("QueryTradeResult|0|0|A|6013|" + no + "|late|"));
     EXPECT_EQ(trader.EventsStartingWith("Query"),
               (Events{"QueryTradeResult|" + no + "|77|P|6013|" + no + "|first|",
@@ -233,7 +233,7 @@ TEST_F(TaskLoopThreaded, RequestAnsweredInPartsReachesItsOperationUntilTheFinalL
 
 TEST_F(TaskLoopThreaded, ServerControlCodesReachTheLoop) {
     const int connection = LogIn();
-    ASSERT_TRUE(sim.SendMessage(connection, {"A|56001|0|"}));
+    ASSERT_TRUE(sim.SendLines(connection, {"A|56001|0|"}));
     EXPECT_TRUE(WaitFor("OnServerNotice|NULL"));
 }
 
@@ -243,11 +243,11 @@ TEST_F(TaskLoopThreaded, FramesAreTakenWholeHoweverTheyArrive) {
     ASSERT_TRUE(sim.SendMessages(connection, {{"N|one|"}, {"I|two|", "N|three|", "N|four|"}}));
     // The empty frame, a kind this side ignores, and a notice whose empty line ends it.
     ASSERT_TRUE(sim.SendKeepAlive(connection));
-    ASSERT_TRUE(sim.SendMessage(connection, {"X|ignored|"}));
-    ASSERT_TRUE(sim.SendMessage(connection, {"N|five|", "", "N|after the end|"}));
+    ASSERT_TRUE(sim.SendLines(connection, {"X|ignored|"}));
+    ASSERT_TRUE(sim.SendLines(connection, {"N|five|", "", "N|after the end|"}));
     // One frame over several receives.
     sim.SetSplitSends(4, 15);
-    ASSERT_TRUE(sim.SendMessage(connection, {"N|six, sent four bytes at a time|"}));
+    ASSERT_TRUE(sim.SendLines(connection, {"N|six, sent four bytes at a time|"}));
     ASSERT_TRUE(WaitFor("Notify|N|six, sent four bytes at a time|"));
     EXPECT_EQ(trader.EventsStartingWith("Notify"),
               (Events{"Notify|N|one|", "Notify|I|two|", "Notify|N|three|", "Notify|N|four|",
@@ -325,7 +325,7 @@ TEST_P(TaskLoopTimersThreaded, LogsInAgainTenSecondsAfterALossAndEveryTenSeconds
 
     // The attempt emptied the pending list: the old request's answer finds no task.
     connection = sim.LatestConnection();
-    ASSERT_TRUE(sim.SendMessage(connection, {"A|6014|" + oldNo + "|late|"}));
+    ASSERT_TRUE(sim.SendLines(connection, {"A|6014|" + oldNo + "|late|"}));
     EXPECT_TRUE(WaitFor("QueryPositionResult|0|0|A|6014|" + oldNo + "|late|"));
 
     // Failing attempts: one every 10 s, none of them heard by the adapter.
@@ -447,10 +447,10 @@ TEST_F(TaskLoopThreaded, AFailedSendInAnyOperationLosesTheConnectionOnce) {
                 Queue(Task(ZQX_TASK_QUERY_ACCOUNT, 31));
                 break;
             case Where::kNotice:
-                ASSERT_TRUE(sim.SendMessage(connection, {"N|fails a send|"}));
+                ASSERT_TRUE(sim.SendLines(connection, {"N|fails a send|"}));
                 break;
             case Where::kAnswer:
-                ASSERT_TRUE(sim.SendMessage(connection, {"A|6012|0|ok|"}));
+                ASSERT_TRUE(sim.SendLines(connection, {"A|6012|0|ok|"}));
                 break;
         }
         ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", losses + 1));
@@ -529,7 +529,7 @@ TEST_F(TaskLoopThreaded, TransportFailureIsReportedToTheCurrentTaskThenTheConnec
          kZqxTextBadData},
         {"error message",
          [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
-             s.SendMessage(c, {"E|refused|"});
+             s.SendLines(c, {"E|refused|"});
              arrived(sock);
              return TRT_DONE;
          },

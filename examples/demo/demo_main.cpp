@@ -41,8 +41,8 @@ int RunTrader(const DemoOptions& o, const std::string& server,
         if (!o.quiet) std::printf("%s\n", text.c_str());
     };
     CZqxLogger logger;
-    if (logger.Open(logPath.c_str(), 1) != 0) {
-        std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.c_str());
+    if (logger.Open(logPath.string().c_str(), 1) != 0) {
+        std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.string().c_str());
         return 1;
     }
     CZqxOptions options;
@@ -53,7 +53,7 @@ int RunTrader(const DemoOptions& o, const std::string& server,
                          &host);
     trader.SetOptions(&options);
     trader.SetBroker("demo-broker");
-    trader.SetWorkingPath(work.c_str());
+    trader.SetWorkingPath(work.string().c_str());
     trader.AddTradeServer(("tcp://" + server).c_str());
     if (!trader.SetLoginServerKey(key.data(), static_cast<int>(key.size()))) {
         std::fprintf(stderr, "zqx-demo: the login key is not usable\n");
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     fs::path logPath = fs::absolute(o.log);
     fs::path work = logPath.parent_path() / "zqx-demo-data";
     if (!PrepareAccountFolder(work, o.account, o.server.empty())) {
-        std::fprintf(stderr, "zqx-demo: cannot create %s\n", work.c_str());
+        std::fprintf(stderr, "zqx-demo: cannot create %s\n", work.string().c_str());
         return 1;
     }
 
@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     int rc = RunTrader(o, server, key, logPath, work, pool);
     ZqxDestroyPool(pool);
     sim.Stop();
-    std::printf("%s; log file %s\n", rc == 0 ? "demo finished" : "demo FAILED", logPath.c_str());
+    std::printf("%s; log file %s\n", rc == 0 ? "demo finished" : "demo FAILED",
+                logPath.string().c_str());
     return rc;
 }

@@ -221,7 +221,7 @@ TEST_F(SampleAdapterTest, EveryFinalLineOfTheOrderQueryBringsThePendingOrdersBac
     const fs::path work = fs::path(::testing::TempDir()) / "zqx-sample-pending";
     fs::remove_all(work);
     ASSERT_TRUE(fs::create_directories(work / "hsf_8800123"));
-    trader.SetWorkingPath(work.c_str());
+    trader.SetWorkingPath(work.string().c_str());
     CZqxOrder p;
     std::memset(&p, 0, sizeof(p));
     CopyText(p.ExchangeID, sizeof(p.ExchangeID), "CZCE");

@@ -55,7 +55,8 @@ int Help() {
         "  --ignore-stdin            keep serving when standard input closes\n"
         "\n"
         "Prints \"port N\" and \"key PATH\" once it listens; serves until SIGINT or SIGTERM, or\n"
-        "until standard input closes. Point a trader at it with AddTradeServer(\"tcp://127.0.0.1:N\")\n"
+        "until standard input closes. Point a trader at it with "
+        "AddTradeServer(\"tcp://127.0.0.1:N\")\n"
         "and SetLoginServerKey(the key file's bytes). Wire: tools/sim/PROTOCOL.md; answers and\n"
         "notices: tools/sim/TRADING.md.\n",
         stdout);

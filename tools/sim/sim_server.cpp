@@ -205,7 +205,7 @@ SimOutlet& CSimServer::Outlet() {
     return impl->outlet;
 }
 
-bool CSimServer::SendMessage(int connection, const std::vector<std::string>& lines) {
+bool CSimServer::SendLines(int connection, const std::vector<std::string>& lines) {
     return impl->outlet.Send(connection, lines);
 }
 

@@ -124,11 +124,11 @@ public:
     // Each request line after an accepted login goes to handler on the connection's session
     // thread, after it was recorded; an empty handler: requests are only recorded.
     void SetRequestHandler(SimRequestHandler handler);
-    // Sends at any time, from any thread; its Send is SendMessage.
+    // Sends at any time, from any thread; its Send is SendLines.
     SimOutlet& Outlet();
     // One message (each line NUL-terminated) as one frame; false when the connection is gone,
     // unknown, or has no key yet.
-    bool SendMessage(int connection, const std::vector<std::string>& lines);
+    bool SendLines(int connection, const std::vector<std::string>& lines);
     // Several messages, one frame each, handed to the socket in ONE send call.
     bool SendMessages(int connection, const std::vector<std::vector<std::string>>& messages);
     // Bytes as they are (illegal frames, frames cut short).

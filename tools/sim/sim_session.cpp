@@ -41,7 +41,7 @@ private:
     // Reads until n bytes are in buffer; *have counts them. false on close, error or stop.
     bool ReadExact(unsigned char* buffer, uint32_t n, uint32_t* have);
     bool SendBytes(const unsigned char* data, uint32_t n);
-    bool SendMessage(const Bytes& message);
+    bool SendLines(const Bytes& message);
     // Frames the body with Z = 1 into frame; its size, or 0 when it did not frame or the codec
     // compressed it.
     uint32_t FrameWithZlibFlag(const Bytes& body);
@@ -93,7 +93,7 @@ bool CSession::SendBytes(const unsigned char* data, uint32_t n) {
     return SendLocked(state, *link, data, n);
 }
 
-bool CSession::SendMessage(const Bytes& message) {
+bool CSession::SendLines(const Bytes& message) {
     const uint32_t size =
         zqx::EncodeFrame(&ks, work, frame, message.data(), static_cast<uint32_t>(message.size()));
     return size > 0 && SendBytes(frame, size);
@@ -116,9 +116,9 @@ bool CSession::SendWithZlibFlag(const Bytes& body) {
 bool CSession::SendAck() {
     switch (fault) {
         case SimFault::kWrongAck:
-            return SendMessage(Text("ZQTX"));
+            return SendLines(Text("ZQTX"));
         case SimFault::kLongAck:
-            return SendMessage(Text("ZQTS!"));
+            return SendLines(Text("ZQTS!"));
         case SimFault::kCompressedAck: {
             unsigned char stream[64];
             uint32_t n = 0;
@@ -129,7 +129,7 @@ bool CSession::SendAck() {
         case SimFault::kUndecodableAck:
             return SendWithZlibFlag(Text("ZQTS"));
         default:
-            return SendMessage(Text("ZQTS"));
+            return SendLines(Text("ZQTS"));
     }
 }
 
@@ -184,7 +184,7 @@ bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
             answer = RefusedLoginAnswer(requestNo, state.refusalNo, state.refusalReason);
     }
     const Bytes message(answer.begin(), answer.end());
-    if (fault != SimFault::kUndecodableLoginAnswer) return SendMessage(message);
+    if (fault != SimFault::kUndecodableLoginAnswer) return SendLines(message);
     // The answer's zlib stream with its checksum broken: Z = 1 and a body that does not
     // inflate.
     unsigned char stream[zqx::kFrameMax];

@@ -3,7 +3,12 @@
 
 #include <fcntl.h>
 #include <time.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +17,42 @@
 #include <string>
 
 namespace {
+
+// The little the logger needs from the system: the local time with milliseconds, the calling
+// thread's id and how a log file opens.
+#if defined(_WIN32)
+const int kOpenFlags = O_WRONLY | O_CREAT | O_APPEND | O_BINARY | O_NOINHERIT;
+
+void LocalNow(tm* local, long* ms) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    *local = tm();
+    local->tm_year = now.wYear - 1900;
+    local->tm_mon = now.wMonth - 1;
+    local->tm_mday = now.wDay;
+    local->tm_hour = now.wHour;
+    local->tm_min = now.wMinute;
+    local->tm_sec = now.wSecond;
+    *ms = now.wMilliseconds;
+}
+
+long ThreadId() {
+    return static_cast<long>(GetCurrentThreadId());
+}
+#else
+const int kOpenFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+
+void LocalNow(tm* local, long* ms) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    localtime_r(&now.tv_sec, local);
+    *ms = now.tv_nsec / 1000000L;
+}
+
+long ThreadId() {
+    return static_cast<long>(gettid());
+}
+#endif
 
 struct LogFile {
     int fd;
@@ -33,15 +74,13 @@ void AppendEscaped(std::string& line, const char* text) {
 
 // "YYYY-MM-DD HH:MM:SS.mmm <thread> <code> "
 void AppendHead(std::string& line, unsigned code) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
     tm local;
-    localtime_r(&now.tv_sec, &local);
+    long ms = 0;
+    LocalNow(&local, &ms);
     char head[96];
     int n = std::snprintf(head, sizeof(head), "%04d-%02d-%02d %02d:%02d:%02d.%03ld %ld %u ",
                           local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec, now.tv_nsec / 1000000L,
-                          static_cast<long>(gettid()), code);
+                          local.tm_min, local.tm_sec, ms, ThreadId(), code);
     if (n > 0) line.append(head, static_cast<size_t>(n) < sizeof(head) ? n : sizeof(head) - 1);
 }
 
@@ -61,7 +100,8 @@ int WriteLine(LogFile* file, const std::string& line) {
     const char* p = line.data();
     size_t left = line.size();
     while (left > 0) {
-        ssize_t n = write(file->fd, p, left);
+        const unsigned chunk = left > (1u << 30) ? (1u << 30) : static_cast<unsigned>(left);
+        const long n = static_cast<long>(write(file->fd, p, chunk));
         if (n < 0) {
             if (errno == EINTR) continue;
             return ZQLOG_E_WRITE;
@@ -85,7 +125,7 @@ ZQLOG_EXPORT int Open(const char* name, int option, void** handle) {
         return ZQLOG_E_ARGUMENT;
     LogFile* file = new (std::nothrow) LogFile;
     if (!file) return ZQLOG_E_MEMORY;
-    int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    int flags = kOpenFlags;
     if (option == ZQLOG_TRUNCATE) flags |= O_TRUNC;
     file->fd = open(name, flags, 0666);
     if (file->fd < 0) {

@@ -1,5 +1,5 @@
-// libzqlogger.so: the reference logger library. CZqxLogger loads it at run time (as the module
-// "zqlogger.dll") and calls the six functions below; hosts never link it.
+// libzqlogger.so (zqlogger.dll on Windows): the reference logger library. CZqxLogger loads it at
+// run time (as the module "zqlogger.dll") and calls the six functions below; hosts never link it.
 //
 // Open(name, option, &handle): opens the log file named by name (a path; created with mode
 //   0666 less the umask). option 0 appends to an existing file, 1 (ZQLOG_TRUNCATE) empties it
@@ -34,7 +34,11 @@
 #define ZQLOG_E_MEMORY (-5)    // out of memory
 #define ZQLOG_E_CLOSE (-6)     // closing the file failed (the handle is freed all the same)
 
+#if defined(_WIN32)
+#define ZQLOG_EXPORT extern "C" __declspec(dllexport)
+#else
 #define ZQLOG_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 ZQLOG_EXPORT int GetDllVersion(void);
 ZQLOG_EXPORT int Open(const char* name, int option, void** handle);

@@ -1,0 +1,18 @@
+# GoogleTest: the system's package on the build machine; cross-built from Debian's sources
+# (/usr/src/googletest, package googletest) when the target is another system.
+if(TARGET GTest::gtest)
+    return()
+endif()
+if(CMAKE_CROSSCOMPILING)
+    set(ZQX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(${ZQX_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(name gtest gtest_main gmock)
+        if(NOT TARGET GTest::${name})
+            add_library(GTest::${name} ALIAS ${name})
+        endif()
+    endforeach()
+else()
+    find_package(GTest REQUIRED)
+endif()

@@ -1,0 +1,24 @@
+# Cross-build for 32-bit Windows with mingw-w64. The -posix thread-model compilers: the default
+# -win32 ones have no std::thread. libcrypto comes from tools/mingw-openssl.sh (pass its folder
+# as ZQX_MINGW_OPENSSL), zlib from libz-mingw-w64-dev; ctest runs the programs under wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(ZQX_MINGW_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${ZQX_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZQX_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${ZQX_MINGW_TRIPLET}-windres)
+
+set(ZQX_MINGW_OPENSSL "" CACHE PATH "libcrypto for mingw (tools/mingw-openssl.sh prints it)")
+set(CMAKE_FIND_ROOT_PATH /usr/${ZQX_MINGW_TRIPLET} ${ZQX_MINGW_OPENSSL})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(OPENSSL_ROOT_DIR ${ZQX_MINGW_OPENSSL})
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+set(ZLIB_USE_STATIC_LIBS TRUE)
+
+find_program(ZQX_WINE wine)
+if(ZQX_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZQX_WINE})
+endif()

@@ -1,0 +1,142 @@
+// Whole-file I/O on Windows: replacement through a temporary file in the same folder, flushed
+// and moved over the old file in one step.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/test_countdown.h"
+#include "platform/zqx_file.h"
+#include "platform/zqx_testhooks.h"
+
+namespace {
+
+// What ZqxReplaceFile appends to a path for its temporary: a dot and six letters.
+const size_t kTemporarySuffixLength = 7;
+
+// Test controls: replacements left before they fail as on a full disk (-1: never), and the
+// bytes a replacement may write before it fails (-1: no limit).
+std::atomic<int> g_writesLeft{-1};
+std::atomic<long long> g_byteLimit{-1};
+std::atomic<unsigned> g_temporaryCounter{0};
+
+bool WriteAll(HANDLE file, const unsigned char* data, size_t length, size_t* written) {
+    size_t done = 0;
+    const long long limit = g_byteLimit.load();
+    while (done < length) {
+        size_t chunk = length - done;
+        if (chunk > 1u << 20) chunk = 1u << 20;
+        if (limit >= 0) {
+            if (done >= static_cast<size_t>(limit)) break;
+            if (chunk > static_cast<size_t>(limit) - done)
+                chunk = static_cast<size_t>(limit) - done;
+        }
+        DWORD n = 0;
+        if (!WriteFile(file, data + done, static_cast<DWORD>(chunk), &n, nullptr) || n == 0) break;
+        done += n;
+    }
+    *written = done;
+    return done == length;
+}
+
+// A new temporary file beside path, opened for writing; INVALID_HANDLE_VALUE when none could
+// be made there.
+HANDLE CreateTemporary(const char* path, std::string* temp) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned seed = GetTickCount() ^ (GetCurrentThreadId() << 8) ^
+                        (g_temporaryCounter.fetch_add(1) * 2654435761u);
+        char suffix[kTemporarySuffixLength + 1];
+        suffix[0] = '.';
+        for (size_t i = 1; i < kTemporarySuffixLength; ++i) {
+            suffix[i] = kLetters[seed % 36];
+            seed = seed / 36 + 0x9E3779B9u * static_cast<unsigned>(i);
+        }
+        suffix[kTemporarySuffixLength] = '\0';
+        *temp = std::string(path) + suffix;
+        HANDLE file = CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void ZqxTestFailFileWritesAfter(int successes) {
+    g_writesLeft.store(successes < 0 ? -1 : successes);
+}
+
+void ZqxTestFailFileBytesAfter(long long bytes) {
+    g_byteLimit.store(bytes < 0 ? -1 : bytes);
+}
+
+int ZqxReadWholeFile(const char* path, std::string* content) {
+    content->clear();
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 0 : -1;
+    }
+    char chunk[8192];
+    bool failed = false;
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file, chunk, sizeof(chunk), &n, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (n == 0) break;
+        content->append(chunk, n);
+    }
+    CloseHandle(file);
+    if (failed) content->clear();
+    return failed ? -1 : 1;
+}
+
+int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* written) {
+    size_t done = 0;
+    if (written) *written = 0;
+    std::string temp;
+    HANDLE file = CreateTemporary(path, &temp);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    bool ok = zqx::TakeCountdown(g_writesLeft) &&
+              WriteAll(file, static_cast<const unsigned char*>(data), length, &done) &&
+              FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (ok)
+        ok = MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+             0;
+    if (!ok) DeleteFileA(temp.c_str());
+    if (written) *written = done;
+    return ok ? 1 : 0;
+}
+
+bool ZqxIsReplaceTemporary(const char* name) {
+    const size_t length = std::strlen(name);
+    return length >= kTemporarySuffixLength && name[length - kTemporarySuffixLength] == '.';
+}
+
+int ZqxDeleteFile(const char* path) {
+    if (DeleteFileA(path)) return 1;
+    DWORD error = GetLastError();
+    return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 1 : 0;
+}
+
+std::vector<std::string> ZqxListFiles(const char* folder) {
+    std::vector<std::string> names;
+    std::string pattern = std::string(folder) + "/*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}

@@ -1,0 +1,70 @@
+// Order sounds through the multimedia library's PlaySoundA, loaded on first use: a host that
+// never plays a sound never loads winmm. The system plays asynchronously, so the caller never
+// waits; a newer request cuts an older one short, as asynchronous playing does.
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/zqx_sound.h"
+
+namespace {
+
+typedef BOOL(WINAPI* PlaySoundFunction)(LPCSTR, HMODULE, DWORD);
+
+// PlaySound's flags, fixed by the system (mmsystem.h).
+const DWORD kAsync = 0x0001;
+const DWORD kNoDefault = 0x0002;
+const DWORD kFileName = 0x00020000;
+
+struct SoundState {
+    std::mutex mutex;
+    bool capture = false;
+    std::vector<std::string> captured;
+    bool looked = false;
+    PlaySoundFunction play = nullptr;
+};
+
+SoundState& State() {
+    static SoundState* state = new SoundState;  // never destroyed: used until the process ends
+    return *state;
+}
+
+}  // namespace
+
+void ZqxPlaySoundAsync(const char* path) {
+    if (path == nullptr || path[0] == '\0') return;
+    SoundState& state = State();
+    PlaySoundFunction play;
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        if (state.capture) {
+            state.captured.emplace_back(path);
+            return;
+        }
+        if (!state.looked) {
+            state.looked = true;
+            HMODULE winmm = LoadLibraryA("winmm.dll");
+            if (winmm)
+                state.play = reinterpret_cast<PlaySoundFunction>(
+                    reinterpret_cast<void*>(GetProcAddress(winmm, "PlaySoundA")));
+        }
+        play = state.play;
+    }
+    // A missing file plays nothing (no default sound) and is no error.
+    if (play) play(path, nullptr, kAsync | kNoDefault | kFileName);
+}
+
+void ZqxTestCaptureSounds(bool capture) {
+    SoundState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.capture = capture;
+    state.captured.clear();
+}
+
+std::vector<std::string> ZqxTestCapturedSounds() {
+    SoundState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    return state.captured;
+}
