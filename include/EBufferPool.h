@@ -7,7 +7,8 @@
 // times their number; the spare queue empty; spareLock and slabListLock initialised. Destruction
 // releases every slab in `slabs` (SlabRegionStart/SlabRegionSize) and deletes every critical
 // section, each slab's own lock included. The header area (alignment) must put the slab header
-// on a 16-byte boundary and blockSize must be a multiple of 8, or NewSlab makes no slab.
+// on its alignment (16 bytes on Linux, 4 on 32-bit Windows) and the blocks on kRecordAlign, and
+// blockSize must be a multiple of 8, or NewSlab makes no slab.
 //
 // Allocations rotate over the lanes, each lane taking from its own slab under that slab's lock,
 // so threads and traders sharing the pool rarely meet on one lock. The pool-wide locks are
@@ -43,6 +44,9 @@ class ZQX_API EBufferPool {
 public:
     static constexpr uint32_t kMaxLanes = 32;
     static constexpr uint32_t kLockSpin = 4000;
+    // The records kept in blocks hold doubles and 64-bit integers: every block starts on a
+    // multiple of 8 bytes.
+    static constexpr uint32_t kRecordAlign = 8;
 
     // blockSize usable bytes, or NULL when every lane is empty and no slab can be committed.
     // The bytes hold whatever their previous user left.

@@ -102,7 +102,9 @@ class SlabLayoutTest : public BufferPoolTest, public ::testing::WithParamInterfa
 TEST_P(SlabLayoutTest, FreshSlabHandsOutItsBlocksFromTheTopDown) {
     const uint32_t alignment = GetParam();
     Make(40, 4, alignment, 1);
-    ASSERT_EQ(pool->blockSize, 48u);  // rounded up to keep every block 16-byte aligned
+    // Rounded up to keep every block aligned (16 bytes on 64-bit Linux, 8 on 32-bit Windows).
+    const uint32_t size = (40 + kZqxBlockAlign - 1) / kZqxBlockAlign * kZqxBlockAlign;
+    ASSERT_EQ(pool->blockSize, size);
     EBufferSlab* slab = pool->lanes[0];
     char* region = static_cast<char*>(pool->SlabRegionStart(slab));
     size_t headerArea = pool->SlabHeaderAreaSize();
@@ -114,15 +116,15 @@ TEST_P(SlabLayoutTest, FreshSlabHandsOutItsBlocksFromTheTopDown) {
         EXPECT_EQ(headerArea, sizeof(EBufferSlab));
     }
     EXPECT_EQ(reinterpret_cast<char*>(slab) + sizeof(EBufferSlab), region + headerArea);
-    EXPECT_EQ(pool->SlabRegionSize(), headerArea + 4 * (sizeof(EBufferBlock) + 48));
+    EXPECT_EQ(pool->SlabRegionSize(), headerArea + 4 * (sizeof(EBufferBlock) + size));
 
-    const size_t stride = sizeof(EBufferBlock) + 48;
+    const size_t stride = sizeof(EBufferBlock) + size;
     for (int k = 3; k >= 0; --k) {
         char* p = static_cast<char*>(pool->Alloc());
         ASSERT_EQ(p, region + headerArea + k * stride + sizeof(EBufferBlock)) << "block " << k;
         EXPECT_EQ(SlabOf(p), slab);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
-        for (int b = 0; b < 48; ++b)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kZqxBlockAlign, 0u);
+        for (uint32_t b = 0; b < size; ++b)
             ASSERT_EQ(p[b], 0) << "fresh bytes are zero";
     }
 }
@@ -280,7 +282,7 @@ TEST_F(BufferPoolTest, UnusableFieldsFailInsteadOfCorrupting) {
 
     // Layouts that would misplace the slab header or the block headers get no slab.
     const uint32_t alignment = pool->alignment;
-    pool->alignment = 20;
+    pool->alignment = static_cast<uint32_t>(sizeof(EBufferSlab)) + 1;
     EXPECT_EQ(pool->NewSlab(), nullptr);
     pool->alignment = alignment;
     pool->blockSize = 33;
@@ -298,8 +300,14 @@ TEST(HostPoolTest, RejectsArgumentsOutOfRange) {
         uint32_t blockSize, slabBlocks, alignment, lanes;
     };
     const Case cases[] = {
-        {0, 4, 0, 1},  {32, 0, 0, 1},  {32, 4, 0, 0},         {32, 4, 0, 33},
-        {32, 4, 8, 1}, {32, 4, 24, 1}, {UINT32_MAX, 4, 0, 1}, {UINT32_MAX - 16, UINT32_MAX, 0, 1},
+        {0, 4, 0, 1},
+        {32, 0, 0, 1},
+        {32, 4, 0, 0},
+        {32, 4, 0, 33},
+        {32, 4, kZqxBlockAlign / 2, 1},
+        {32, 4, kZqxBlockAlign * 3 / 2, 1},
+        {UINT32_MAX, 4, 0, 1},
+        {UINT32_MAX - 16, UINT32_MAX, 0, 1},
     };
     for (const Case& c : cases) {
         EBufferPool* pool = ZqxCreatePool(c.blockSize, c.slabBlocks, c.alignment, c.lanes);

@@ -34,7 +34,8 @@ EBufferSlab* EBufferPool::NewSlab() {
     const size_t headerAt = SlabHeaderAreaSize() - sizeof(EBufferSlab);
     const size_t stride = sizeof(EBufferBlock) + static_cast<size_t>(blockSize);
     if (headerAt % alignof(EBufferSlab) != 0 || stride % alignof(EBufferBlock) != 0 ||
-        SlabHeaderAreaSize() % alignof(EBufferBlock) != 0)
+        SlabHeaderAreaSize() % alignof(EBufferBlock) != 0 || stride % kRecordAlign != 0 ||
+        (SlabHeaderAreaSize() + sizeof(EBufferBlock)) % kRecordAlign != 0)
         return nullptr;
     char* region = static_cast<char*>(ZqxPageAlloc(regionSize));
     if (!region) return nullptr;

@@ -12,10 +12,15 @@ constexpr uint32_t kZqxDefaultBlockSize = 1024;
 constexpr uint32_t kZqxDefaultSlabBlocks = 256;
 constexpr uint32_t kZqxDefaultAlignment = 64;
 constexpr uint32_t kZqxDefaultLaneCount = 8;
+// What blocks and header areas are aligned to: the slab header's alignment or the records'
+// own, whichever is larger (16 bytes on 64-bit Linux, 8 on 32-bit Windows).
+constexpr uint32_t kZqxBlockAlign = alignof(EBufferSlab) > EBufferPool::kRecordAlign
+                                        ? static_cast<uint32_t>(alignof(EBufferSlab))
+                                        : EBufferPool::kRecordAlign;
 
 // A pool whose first laneCount lanes each hold a fresh slab, ready for traders. blockSize is
-// rounded up to a multiple of 16 so every block is aligned for any record; alignment must be 0
-// or a multiple of 16 (the slab header's alignment). NULL when an argument is out of range
+// rounded up to a multiple of kZqxBlockAlign so every block is aligned for any record;
+// alignment must be 0 or a multiple of kZqxBlockAlign. NULL when an argument is out of range
 // (blockSize or slabBlocks 0, laneCount outside 1 to 32) or memory runs out; nothing is left
 // behind then.
 EBufferPool* ZqxCreatePool(uint32_t blockSize = kZqxDefaultBlockSize,

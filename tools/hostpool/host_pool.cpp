@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kRecordAlign = alignof(EBufferSlab);
+constexpr uint32_t kRecordAlign = kZqxBlockAlign;
 
 void ReleaseSlab(EBufferPool* pool, EBufferSlab* slab) {
     ZqxDeleteLock(&slab->lock);
