@@ -414,6 +414,12 @@ TEST_F(FrameCodec, SendRequestRefusesLengthsOutsideTheBuffer) {
 TEST_F(FrameCodec, SendToClosedPeerFailsWithoutSignal) {
     ClosePeer();
     const Bytes message = Of("R|1|2|6012|");
+#if defined(_WIN32)
+    // The pair is a loopback TCP connection here: the first send after the close still goes
+    // out and draws the peer's reset; from then on sends fail as they do at once elsewhere.
+    trader.SendFrame(ours, &key, work, frame, message.data(), 11);
+    ZqxWaitReadable(ours, 5000);
+#endif
     EXPECT_EQ(trader.SendFrame(ours, &key, work, frame, message.data(), 11), 0);
     EXPECT_EQ(trader.SendFrame(ours, &key, work, frame, message.data(), 11), 0);
     EXPECT_EQ(SendDes(message), 0);

@@ -7,6 +7,8 @@
 // CZqxLogger, so the bridge takes that already loaded module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -126,6 +128,10 @@ TEST(LoggerBinding, EachVariantInItsOwnProcess) {
         const std::string dir = std::string(ZQX_LOGGER_VARIANTS_DIR) + "/" + c.variant;
         std::string output;
         ASSERT_EQ(ZqxTestRunProgram(ZQX_LOGGER_PROBE, {}, dir.c_str(), &output), 0);
+#if defined(_WIN32)
+        // The probe's standard output is in text mode there: its lines end in CR LF.
+        output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+#endif
         EXPECT_EQ(output, c.expected);
     }
 }

@@ -24,6 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether two names that differ only in letter case are two files (not so on Windows).
+#if defined(_WIN32)
+constexpr bool kCaseDistinctNames = false;
+#else
+constexpr bool kCaseDistinctNames = true;
+#endif
+
 class StopTrader : public CaptureAdapter {
 public:
     explicit StopTrader(EBufferPool* blockPool) : CaptureAdapter(blockPool) {}
@@ -252,13 +259,14 @@ TEST_F(StopSettings, HandMadeFilesLoadTheirWholeRecordsOnly) {
 TEST_F(StopSettings, LoadDeletesTheFilesOfPositionsThatAreGoneWithANotice) {
     Add("SHFE", "cu1401", '0', 1);
     Write("SHFE_cu140101.sto", kMagic);  // its position: kept
-    Write("shfe_CU140101.sto", kMagic);  // the same position in other letter case: kept
-    Write("SHFE_cu140111.sto", kMagic);  // the other side: gone
-    Write("SHFE_al140103.STO", kMagic);  // gone, whatever the case of the extension
-    Write("DCE_m140102.sto", kMagic);    // gone
-    Write("a_b0101.sto", kMagic);        // 11 characters: gone
-    Write("a_b101.sto", kMagic);         // shorter than 11: left alone
-    Write("SHFE_cu140101.txt", kMagic);  // not a stop file
+    if (kCaseDistinctNames)
+        Write("shfe_CU140101.sto", kMagic);  // the same position in other letter case: kept
+    Write("SHFE_cu140111.sto", kMagic);      // the other side: gone
+    Write("SHFE_al140103.STO", kMagic);      // gone, whatever the case of the extension
+    Write("DCE_m140102.sto", kMagic);        // gone
+    Write("a_b0101.sto", kMagic);            // 11 characters: gone
+    Write("a_b101.sto", kMagic);             // shorter than 11: left alone
+    Write("SHFE_cu140101.txt", kMagic);      // not a stop file
     fs::create_directories(folder + "/CZCE_SR40501.sto");  // a folder, not a file
     // Temporaries a crash left behind go silently, whether or not their position is there.
     Write("SHFE_cu140101.sto.a1B2c3", kMagic);
@@ -268,10 +276,11 @@ TEST_F(StopSettings, LoadDeletesTheFilesOfPositionsThatAreGoneWithANotice) {
 
     EXPECT_EQ(trader->LoadStopOrder(), 0);
 
-    EXPECT_EQ(Files(folder),
-              (std::vector<std::string>{"CZCE_SR40501.sto", "SHFE_cu140101.sto",
-                                        "SHFE_cu140101.sto.abcde", "SHFE_cu140101.sto.abcdefg",
-                                        "SHFE_cu140101.txt", "a_b101.sto", "shfe_CU140101.sto"}));
+    std::vector<std::string> left = {"CZCE_SR40501.sto",        "SHFE_cu140101.sto",
+                                     "SHFE_cu140101.sto.abcde", "SHFE_cu140101.sto.abcdefg",
+                                     "SHFE_cu140101.txt",       "a_b101.sto"};
+    if (kCaseDistinctNames) left.push_back("shfe_CU140101.sto");
+    EXPECT_EQ(Files(folder), left);
     std::vector<std::string> notices = trader->EventsStartingWith("Log|0|");
     std::sort(notices.begin(), notices.end());
     std::vector<std::string> want = {
@@ -296,6 +305,7 @@ TEST_F(StopSettings, TheDeletionNoticeOfTheSpecFixture) {
 // The files may come from a system whose names ignore letter case: a file that names a position
 // in another case carries its settings until the exact name holds them.
 TEST_F(StopSettings, AFileInAnotherLetterCaseBringsItsSettingsAndMakesWayForTheExactName) {
+    if (!kCaseDistinctNames) GTEST_SKIP() << "names that differ only in letter case are one file";
     const Rec a{3, 3500, 0};
     const Rec b{2, 3400, 0};
     struct Case {
@@ -358,6 +368,7 @@ TEST_F(StopSettings, AFileInAnotherLetterCaseBringsItsSettingsAndMakesWayForTheE
 }
 
 TEST_F(StopSettings, AnOtherCaseFileStaysUntilTheExactNameIsWritten) {
+    if (!kCaseDistinctNames) GTEST_SKIP() << "names that differ only in letter case are one file";
     CZqxPositionEx* p = Add("SHFE", "cu1401", '0', 10);
     Write("shfe_CU140101.sto", FileOf({{3, 3500, 0}}));
     ZqxTestFailFileWritesAfter(0);
@@ -372,6 +383,9 @@ TEST_F(StopSettings, AnOtherCaseFileStaysUntilTheExactNameIsWritten) {
 }
 
 TEST_F(StopSettings, AFileThatCannotBeReadIsNotReplaced) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need a right that Windows gives administrators only";
+#endif
     CZqxPositionEx* unreadable = Add("SHFE", "cu1401", '0', 10);
     CZqxPositionEx* other = Add("SHFE", "al1401", '0', 10);
     // A link to itself cannot be opened, whoever runs the test.
@@ -409,6 +423,7 @@ TEST_F(StopSettings, LoadReplacesOnlyFilesWhoseContentChanges) {
         const std::string link = account + "/link";
         fs::remove(link);
         fs::create_hard_link(folder + "/SHFE_cu140101.sto", link);
+        if (fs::hard_link_count(link) != 2) GTEST_SKIP() << "this file system counts no links";
 
         EXPECT_EQ(trader->LoadStopOrder(), 0);
         EXPECT_EQ(fs::hard_link_count(link), c.replaced ? 1u : 2u);

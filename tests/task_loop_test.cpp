@@ -459,6 +459,14 @@ TEST_F(TaskLoopThreaded, AFailedSendInAnyOperationLosesTheConnectionOnce) {
         EXPECT_EQ(Count("OnConnectionStatus|0|-1"), losses + 1);
         EXPECT_TRUE(trader.EventsStartingWith("OnQueryAccountResult").empty());
         EXPECT_TRUE(sim.WaitForClosed(connection, kWaitMs));
+#if defined(_WIN32)
+        // Windows does not hand the same handle out again at once: there the loop's one close
+        // shows as the old handle being closed already.
+        if (reused != closed) {
+            EXPECT_NE(ZqxCloseSocket(closed), 0);
+            closed = reused;
+        }
+#endif
         EXPECT_EQ(reused, closed);
         EXPECT_EQ(ZqxCloseSocket(reused), 0) << "the loop closed the handle a second time";
         trader.accountHook = nullptr;

@@ -444,10 +444,14 @@ TEST_F(TerminalIdIniTest, NeedsAnExistingFolderAndKeepsTheFileMode) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/no-such-folder"));
 
     Put("[Insert]\n");
+#if !defined(_WIN32)  // Windows files have no mode bits to keep
     std::filesystem::permissions(file, std::filesystem::perms(0640));
+#endif
     ASSERT_EQ(ZqxIniWriteString(file.c_str(), "Insert", "1", "v"), 1);
+#if !defined(_WIN32)
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0640));
+#endif
     EXPECT_EQ(Content(), "[Insert]\n1=v\n");
 }
 

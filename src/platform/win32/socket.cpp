@@ -25,6 +25,29 @@ ZQX_SOCKET Ours(SOCKET s) {
     return s == INVALID_SOCKET ? ZQX_INVALID_SOCKET : static_cast<ZQX_SOCKET>(s);
 }
 
+// Waits for the socket to become readable (or writable) within its time-out option, if it has
+// one: Wine leaves a blocking call with SO_RCVTIMEO or SO_SNDTIMEO waiting without limit, and on
+// Windows this gives the same outcome. false (WSAETIMEDOUT) when the time ran out.
+bool WaitWithinTimeout(SOCKET s, int option, bool forWriting) {
+    DWORD ms = 0;
+    int size = sizeof(ms);
+    if (::getsockopt(s, SOL_SOCKET, option, reinterpret_cast<char*>(&ms), &size) != 0 || ms == 0)
+        return true;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval limit;
+    limit.tv_sec = static_cast<long>(ms / 1000);
+    limit.tv_usec = static_cast<long>(ms % 1000) * 1000;
+    const int r =
+        ::select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &limit);
+    if (r == 0) {
+        WSASetLastError(WSAETIMEDOUT);
+        return false;
+    }
+    return true;  // ready, or an error that the call itself reports
+}
+
 }  // namespace
 
 ZQX_SOCKET ZqxTcpSocket() {
@@ -42,12 +65,14 @@ int ZqxCloseSocket(ZQX_SOCKET s) {
 
 int ZqxSend(ZQX_SOCKET s, const void* data, int len) {
     if (len < 0) return -1;
+    if (!WaitWithinTimeout(Native(s), SO_SNDTIMEO, true)) return -1;
     int n = ::send(Native(s), static_cast<const char*>(data), len, 0);
     return n == SOCKET_ERROR ? -1 : n;
 }
 
 int ZqxRecv(ZQX_SOCKET s, void* buffer, int len) {
     if (len < 0) return -1;
+    if (!WaitWithinTimeout(Native(s), SO_RCVTIMEO, false)) return -1;
     int n = ::recv(Native(s), static_cast<char*>(buffer), len, 0);
     return n == SOCKET_ERROR ? -1 : n;
 }
@@ -66,7 +91,10 @@ int ZqxSetSocketTimeouts(ZQX_SOCKET s, int sendMs, int recvMs) {
 
 int ZqxSetNonBlocking(ZQX_SOCKET s, int on) {
     u_long value = on ? 1 : 0;
-    return ::ioctlsocket(Native(s), FIONBIO, &value) == 0 ? 0 : -1;
+    if (::ioctlsocket(Native(s), FIONBIO, &value) != 0) return -1;
+    // A call that never waits has no use for a time-out; dropping them keeps the waits above
+    // from holding up a non-blocking socket.
+    return on ? ZqxSetSocketTimeouts(s, 0, 0) : 0;
 }
 
 int ZqxSetNoDelay(ZQX_SOCKET s, int on) {
