@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "demo_diagnose.h"
 #include "demo_tables.h"
 #include "sample_list.h"
 
@@ -25,8 +26,8 @@ TaskInfo NewTask(SampleAdapter& trader, ZQX_TASKTYPE type, int id) {
 
 }  // namespace
 
-DemoSession::DemoSession(const DemoOptions& o, SampleAdapter& t, DemoHost& h)
-    : options(o), trader(t), host(h) {}
+DemoSession::DemoSession(const DemoOptions& o, const std::string& s, SampleAdapter& t, DemoHost& h)
+    : options(o), server(s), trader(t), host(h) {}
 
 void DemoSession::Progress(const std::string& text) {
     // Counted also when quiet: a failure names its step either way.
@@ -86,8 +87,11 @@ bool DemoSession::Login() {
     CopyText(task.params[0], sizeof(task.params[0]), options.password.c_str());
     trader.AddTask(&task);
     DemoResult r;
-    if (!host.WaitResult(task.requestID, kWaitMs, &r)) return Fail("no answer to the login");
-    if (r.code != 0) return Fail("login refused: " + std::to_string(r.code) + " " + r.message);
+    if (!host.WaitResult(task.requestID, kWaitMs, &r))
+        return Fail("no answer to the login from " + server);
+    if (r.code != 0)
+        return Fail(DemoLoginFailure(
+            server, options.proxy.empty() ? nullptr : &options.proxySettings, r.code, r.message));
     Detail("accepted; trading day " + std::to_string(trader.GetTradeDate()) + ", holder " +
            GbkToUtf8(trader.GetAccountName()));
     if (!host.WaitBookLoaded(1, kWaitMs)) return Fail("the book did not load in time");
