@@ -15,9 +15,17 @@ fi
 fail=0
 set +e
 for want in "log in as 8800123" "close today" "then cancel it" "已撤单" "今日已开仓" \
-    "  orders (" "  positions (" "  funds (" "demo finished; log file $dir/demo.log"; do
+    "the opening volume or count limit (35)" "  orders (" "  positions (" "  funds (" "投机" \
+    "6/6 orders" "demo finished; log file $dir/demo.log"; do
     grep -qF -- "$want" "$out" || { echo "check-demo: missing \"$want\""; fail=1; }
 done
+# The random session's summary counts every order it sent, by its state.
+summary=$(grep -A2 "a random session of 6 orders" "$out" | tail -n 1)
+total=0
+for n in $(echo "$summary" | grep -oE '[0-9]+ [a-z]' | grep -oE '^[0-9]+'); do
+    total=$((total + n))
+done
+[ "$total" -eq 6 ] || { echo "check-demo: the summary counts $total of 6 orders: $summary"; fail=1; }
 # The log holds the login completion and the stop list the demo saved.
 grep -q "3006" "$dir/demo.log" || { echo "check-demo: no stop list in the log"; fail=1; }
 [ -s "$dir/zqx-demo-data/hsf_8800123/Pending.dat" ] || { echo "check-demo: no Pending.dat"; fail=1; }
