@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
         CZqxOptions options;
         std::memset(&options, 0, sizeof(options));
         Host host;
-        // ZQX_CAP_LOCAL_CALC: the back end sends no margins or commissions, the book computes them.
+        // ZQX_CAP_LOCAL_CALC: the back end gives trade parameters, margin rates and position
+        // details, so the book recomputes positions and funds from the notices by itself.
         SampleAdapter trader(ZQX_PLATFORM_HSF, account, ZQX_CAP_LOCAL_CALC, pool, &logger, &host);
         trader.SetOptions(&options);
         trader.SetWorkingPath(work.c_str());
