@@ -2,14 +2,20 @@
 #   libravuzaduve0      runtime: the shared library
 #   libravuzaduve-dev   development and docs: headers, CMake and pkg-config files, guides, examples
 #   ravuzaduve-tools    the reference logger library, zqx-sim and zqx-demo
+# A Windows build packs the same components as one zip archive each (cpack -G ZIP).
 set(CPACK_PACKAGE_NAME ravuzaduve)
 set(CPACK_PACKAGE_VENDOR "RavuZaduve developers")
 set(CPACK_PACKAGE_CONTACT "RavuZaduve developers <ravuzaduve@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Common base of the trading terminal's broker adapters")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_COMPONENTS_ALL runtime development docs tools)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

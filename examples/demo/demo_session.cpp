@@ -16,15 +16,6 @@ namespace {
 // Every wait of the demo ends after this long.
 constexpr uint32_t kWaitMs = 15000;
 
-TaskInfo NewTask(SampleAdapter& trader, ZQX_TASKTYPE type, int id) {
-    TaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    task.account = *trader.GetAccountInfo();
-    task.taskType = type;
-    task.requestID = id;
-    return task;
-}
-
 // The opening limits' refusal codes in words.
 const char* LimitName(int32_t code) {
     switch (code) {
@@ -98,7 +89,7 @@ bool DemoSession::PreparePending() {
 
 bool DemoSession::Login() {
     Progress("log in as " + options.account + " and load the book");
-    TaskInfo task = NewTask(trader, ZQX_TASK_LOGIN, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_LOGIN, ++nextId);
     CopyText(task.params[0], sizeof(task.params[0]), options.password.c_str());
     trader.AddTask(&task);
     DemoResult r;
@@ -330,7 +321,7 @@ bool DemoSession::RandomSession() {
 
 bool DemoSession::RefreshAccount() {
     Progress("query the account for the balance");
-    TaskInfo task = NewTask(trader, ZQX_TASK_QUERY_ACCOUNT, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, ++nextId);
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
@@ -346,7 +337,7 @@ bool DemoSession::RefreshAccount() {
 
 bool DemoSession::Insert(const char* exchange, const char* instrument, char direction, char offset,
                          int lots, double price, std::string* orderID, std::string* refusal) {
-    TaskInfo task = NewTask(trader, ZQX_TASK_INSERT_ORDER, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_INSERT_ORDER, ++nextId);
     CopyText(task.params[0], sizeof(task.params[0]), exchange);
     CopyText(task.params[1], sizeof(task.params[1]), instrument);
     CopyText(task.params[2], sizeof(task.params[2]), DemoPrice(price).c_str());
@@ -383,7 +374,7 @@ bool DemoSession::WaitOrder(const std::string& orderID, const char* states, CZqx
 }
 
 bool DemoSession::Cancel(const std::string& orderID, bool* late) {
-    TaskInfo task = NewTask(trader, ZQX_TASK_CANCEL_ORDER, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_CANCEL_ORDER, ++nextId);
     if (!trader.GetOrderByOrderID(orderID.c_str(), &task.order))
         return Fail("order " + orderID + " is not in the book");
     trader.AddTask(&task);

@@ -79,18 +79,10 @@ private:
     bool bookLoaded = false;
 };
 
-TaskInfo NewTask(CRavuZaduve& trader, ZQX_TASKTYPE type, int id) {
-    TaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    task.account = *trader.GetAccountInfo();
-    task.taskType = type;
-    task.requestID = id;
-    return task;
-}
-
-// Logs in, waits for the book and prints it; 0 on success.
+// Logs in, waits for the book and prints it; 0 on success. A task is a zero-filled TaskInfo
+// with the trader's account, a type and the host's requestID (SampleAdapter::NewTask).
 int Session(SampleAdapter& trader, Host& host, const char* password) {
-    TaskInfo login = NewTask(trader, ZQX_TASK_LOGIN, 1);
+    TaskInfo login = trader.NewTask(ZQX_TASK_LOGIN, 1);
     CopyText(login.params[0], sizeof(login.params[0]), password);  // the login reads params[0]
     trader.AddTask(&login);
     Host::Result r;
@@ -106,7 +98,7 @@ int Session(SampleAdapter& trader, Host& host, const char* password) {
                 trader.GetPositionList(nullptr, 0), trader.GetOrderList(nullptr, 0),
                 trader.GetTradeList(nullptr, 0));
 
-    TaskInfo account = NewTask(trader, ZQX_TASK_QUERY_ACCOUNT, 2);
+    TaskInfo account = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, 2);
     trader.AddTask(&account);
     if (!host.WaitResult(account.requestID, &r) || r.code != 0)
         return std::fprintf(stderr, "the account query failed\n"), 1;
