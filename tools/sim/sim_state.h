@@ -107,12 +107,12 @@ struct CSimServer::Impl {
     }
     // Tells the event listener, if any, outside the lock.
     void Tell(const std::string& event) {
-        SimEventListener listener;
+        SimEventListener tell;
         {
             std::lock_guard<std::mutex> guard(mutex);
-            listener = events;
+            tell = events;
         }
-        if (listener) listener(event);
+        if (tell) tell(event);
     }
     // Waits up to ms; true when the server is stopping.
     bool WaitStop(uint32_t ms) {
