@@ -19,8 +19,14 @@ endif()
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_COMPONENTS_ALL runtime development docs tools)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Dependencies on system libraries come from the binaries themselves (dpkg-shlibdeps).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Dependencies on system libraries come from the binaries themselves (dpkg-shlibdeps, in
+# dpkg-dev); without it, the libraries the build links, by name.
+find_program(ZQX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ZQX_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libssl3, zlib1g")
+endif()
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libravuzaduve${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
