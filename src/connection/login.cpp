@@ -14,7 +14,6 @@
 #include "connection/terminal_id.h"
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
-#include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -53,7 +52,10 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         blank.taskType = ZQX_TASK_LOGIN;
         task = &blank;
     }
-    auto stopping = [this] { return ZqxInterlockedRead(&stopRequested) != 0; };
+    auto stopping = [this] { return stopRequested != 0; };
+    // The receive waits end at once on a stop request (its store sets the task event).
+    const zqx::ZqxLoginWatch watch{stopRequested.Word(), taskEvent.handle,
+                                   static_cast<uint32_t>(loginTimeoutMs)};
     // Logs the text on the channel with the prefix and, unless automatic, tells the callback.
     auto tell = [&](int logCode, const char* prefix, int32_t code, const char* text) {
         Log2(logCode, prefix, text);
@@ -106,7 +108,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         if (ZqxSend(s, opening, sizeof(opening)) < static_cast<int>(sizeof(opening)))
             return NextServer(kZqxTextConnectSendFailed);
 
-        switch (zqx::RecvAck(s, &desKey, &stopRequested)) {
+        switch (zqx::RecvAck(s, &desKey, &watch)) {
             case zqx::ZQX_ACK_OK:
                 break;
             case zqx::ZQX_ACK_STOPPED:
@@ -152,7 +154,9 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
         if (stopping()) return Done();
 
         char answer[zqx::kLoginTextSize];
-        if (!zqx::RecvFrame(s, &desKey, answer, work)) return NextServer(kZqxTextLoginRecvTimeout);
+        const int received = zqx::RecvFrame(s, &desKey, answer, work, &watch);
+        if (received < 0) return Done();
+        if (received == 0) return NextServer(kZqxTextLoginRecvTimeout);
 
         char field[32];
         const char* rest = answer;

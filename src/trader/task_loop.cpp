@@ -1,22 +1,22 @@
 // The task thread's loop: keeps the connection alive (automatic login every 10 s after a loss,
 // keep-alive after 45 s of silence from this side), takes one task per pass and hands it to its
-// operation, and dispatches every complete frame the server sent. Each pass waits at most
-// 10 ms, so a queued task or a stop request is seen within about that time.
+// operation, and dispatches every complete frame the server sent. Between passes it sleeps on
+// the socket and the task event together until its next deadline, so a queued task or a stop
+// request (both set the event) is taken at once and an idle trader costs nothing.
 #include <cstring>
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
 #include "connection/frame_codec.h"
 #include "foundation/zqx_texts.h"
-#include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
+#include "platform/zqx_wait.h"
 #include "trader/common_request.h"
 
 namespace {
 
 constexpr uint32_t kReloginIntervalMs = 10000;
 constexpr uint32_t kKeepAliveMs = 45000;
-constexpr uint32_t kWaitMs = 10;
 constexpr int kConnectionLog = 3072;
 
 // The record sets and request codes of the margin-account task types 1000 to 1009.
@@ -45,7 +45,7 @@ unsigned CRavuZaduve::Run_NotTask() {
     unsigned char work[zqx::kFrameMax];
     unsigned char frame[zqx::kFrameMax];
 
-    auto stopping = [this] { return ZqxInterlockedRead(&stopRequested) != 0; };
+    auto stopping = [this] { return stopRequested != 0; };
     auto connected = [this] { return socket != ZQX_INVALID_SOCKET; };
     auto loggedIn = [&] {
         received.count = 0;
@@ -78,6 +78,26 @@ unsigned CRavuZaduve::Run_NotTask() {
         }
         CRavuZaduve* trader;
     } lookup(this);
+
+    // Milliseconds from now to the next thing the loop does by itself: the keep-alive when
+    // connected, else the automatic login when a password is stored. A stop stored past the
+    // flag type wakes nobody, so the wait never lasts longer than kStopLookMs.
+    auto untilDeadline = [&]() -> uint32_t {
+        const uint32_t at = ZqxGetTickCount();
+        uint32_t left = zqx::kStopLookMs;
+        auto until = [&](uint32_t since, uint32_t interval) {
+            const uint32_t passed = at - since;
+            const uint32_t rest = passed >= interval ? 0 : interval - passed;
+            if (rest < left) left = rest;
+        };
+        if (connected()) {
+            until(lastSend, kKeepAliveMs);
+        } else if (password[0] != '\0') {
+            if (!attempted) return 0;
+            until(lastLoginAttempt, kReloginIntervalMs);
+        }
+        return left;
+    };
 
     // Hands the current task to its operation; false when its type selects none.
     auto runTask = [&](TRT* result) -> bool {
@@ -206,7 +226,8 @@ unsigned CRavuZaduve::Run_NotTask() {
         }
 
         // One task.
-        if (GetTask(current)) {
+        const bool tookTask = GetTask(current) != nullptr;
+        if (tookTask) {
             TRT result = TRT_DONE;
             bool handled;
             if (current.taskType == ZQX_TASK_LOGIN) {
@@ -255,17 +276,20 @@ unsigned CRavuZaduve::Run_NotTask() {
             if (!SendDes(socket, &desKey, work, frame, nullptr, 0)) fail(kZqxTextSendFailed, false);
         }
 
+        // Until the next deadline, unless more tasks may be queued (the task just taken may
+        // have come with others, whose signals count as one).
+        const uint32_t wait = tookTask ? 0 : untilDeadline();
         if (!connected()) {
-            ZqxSleep(kWaitMs);
+            if (wait != 0) ZqxWaitSocketOrEvent(ZQX_INVALID_SOCKET, taskEvent.handle, wait);
             continue;
         }
 
-        const int ready = ZqxWaitReadable(socket, kWaitMs);
-        if (ready < 0) {
+        const ZQX_WAIT_RESULT ready = ZqxWaitSocketOrEvent(socket, taskEvent.handle, wait);
+        if (ready == ZQX_WAIT_FAILED) {
             fail(kZqxTextNetworkDown, true);
             continue;
         }
-        if (ready == 0) continue;
+        if (ready != ZQX_WAIT_READABLE) continue;
         if (stopping()) break;
 
         // Everything the socket holds, and every complete frame in it.
