@@ -479,4 +479,10 @@ protected:
     // file still holds them, and bringing them back could have them sent twice.
     TListBuffer pendingGone{0, sizeof(CZqxOrder::OrderID), 16};
     // -- opening limits
+
+private:
+    // The task thread's loop and one login, each an object of named steps inside the library
+    // (types only: the object layout stays as it is).
+    class CTaskSession;
+    class CLoginAttempt;
 };
