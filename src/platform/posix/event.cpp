@@ -1,7 +1,7 @@
 // Auto-reset event. A signal with threads waiting releases exactly one of them; with none
 // waiting it leaves the event signalled for exactly one later wait. Releases are counted, so two
 // signals for two blocked waiters wake both (a single flag would let one of them sleep on).
-// The waits themselves are in wait_posix.cpp; an eventfd lets them poll the event together
+// The waits themselves are in wait.cpp; an eventfd lets them poll the event together
 // with a socket.
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/event_posix.h"
+#include "platform/posix/event.h"
 
 namespace zqx {
 

@@ -20,7 +20,7 @@ struct EventImpl {
     int waiting = 0;          // threads inside a wait
     int releases = 0;         // signals handed to those threads, not yet taken
     bool clockMoved = false;  // a test moved the clock: timed waits look at it again
-    int sleeperRefs = 0;      // waits on the test-clock list (wait_posix.cpp)
+    int sleeperRefs = 0;      // waits on the test-clock list (wait.cpp)
     EventImpl* nextSleeper = nullptr;
 };
 
