@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/posix/socket_error.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -32,6 +33,10 @@ timeval Millis(int ms) {
 }
 
 }  // namespace
+
+int zqx::SocketFailFromErrno() {
+    return Fail();
+}
 
 ZQX_SOCKET ZqxTcpSocket() {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
