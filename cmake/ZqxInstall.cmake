@@ -32,6 +32,7 @@ install(FILES ${PROJECT_BINARY_DIR}/RavuZaduveConfig.cmake
 # The .pc file finds its prefix from where it lies, so a tree unpacked anywhere works; the way
 # up depends on how deep the library folder is (lib or lib/<multiarch>).
 file(RELATIVE_PATH ZQX_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" ZQX_PC_TO_PREFIX "${ZQX_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/RavuZaduve.pc.in
     ${PROJECT_BINARY_DIR}/RavuZaduve.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/RavuZaduve.pc
