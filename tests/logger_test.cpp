@@ -30,9 +30,23 @@ namespace {
 
 // ---- Binding, one child process per variant.
 
-std::string Box(const char* text) {
-    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + "]\n";
+// The box for one of the two templates, filled with the module's file name here; the missing
+// module's box ends with the loader's reason.
+std::string Box(const char* format, const std::string& reason = "") {
+    char file[64];
+    ZqxModuleFileName("zqlogger.dll", file, sizeof(file));
+    char text[256];
+    std::snprintf(text, sizeof(text), format, file);
+    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + reason + "]\n";
 }
+
+// The loader's words for the missing module.
+#if defined(_WIN32)
+const char kMissingReason[] = "(Module not found)";
+#else
+const char kMissingReason[] =
+    "(libzqlogger.so: cannot open shared object file: No such file or directory)";
+#endif
 
 // What the probe prints after an inert binding (no "lib" line: nothing reaches a library).
 const char kInertRun[] =
@@ -81,9 +95,9 @@ TEST(LoggerBinding, EachVariantInItsOwnProcess) {
          "lib Close h3\n"
          "destroyed\n"
          "boxes 0\n"},
-        {"version2", "lib GetDllVersion -> 2\n" + Box(kZqxTextLoggerMismatch) + kInertRun},
-        {"no_version", Box(kZqxTextLoggerMismatch) + kInertRun},
-        {"missing", Box(kZqxTextLoggerMissing) + kInertRun},
+        {"version2", "lib GetDllVersion -> 2\n" + Box(kZqxTextLoggerMismatchFormat) + kInertRun},
+        {"no_version", Box(kZqxTextLoggerMismatchFormat) + kInertRun},
+        {"missing", Box(kZqxTextLoggerMissingFormat, kMissingReason) + kInertRun},
         {"open_log_only",
          "lib GetDllVersion -> 1\n"
          "bound open log\n"

@@ -3,11 +3,30 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
+#include "platform/win32/socket_mode.h"
+#include "platform/win32/system_text.h"
 #include "platform/zqx_socket.h"
 
 namespace {
+
+// The sockets made non-blocking: Windows has no call that tells a socket's mode, and a wait
+// (WSAEventSelect) must put the mode back as it found it.
+std::mutex g_modeMutex;
+std::set<SOCKET> g_nonBlocking;
+
+void SetModeRecord(SOCKET s, bool nonBlocking) {
+    std::lock_guard<std::mutex> guard(g_modeMutex);
+    if (nonBlocking) {
+        g_nonBlocking.insert(s);
+    } else {
+        g_nonBlocking.erase(s);
+    }
+}
 
 bool StartWinsock() {
     static const bool started = [] {
@@ -21,8 +40,11 @@ SOCKET Native(ZQX_SOCKET s) {
     return static_cast<SOCKET>(static_cast<uint32_t>(s));
 }
 
+// A new handle starts blocking, whatever a closed socket of the same value was.
 ZQX_SOCKET Ours(SOCKET s) {
-    return s == INVALID_SOCKET ? ZQX_INVALID_SOCKET : static_cast<ZQX_SOCKET>(s);
+    if (s == INVALID_SOCKET) return ZQX_INVALID_SOCKET;
+    SetModeRecord(s, false);
+    return static_cast<ZQX_SOCKET>(s);
 }
 
 // Waits for the socket to become readable (or writable) within its time-out option, if it has
@@ -50,6 +72,15 @@ bool WaitWithinTimeout(SOCKET s, int option, bool forWriting) {
 
 }  // namespace
 
+namespace zqx {
+
+bool IsNonBlocking(SOCKET s) {
+    std::lock_guard<std::mutex> guard(g_modeMutex);
+    return g_nonBlocking.count(s) != 0;
+}
+
+}  // namespace zqx
+
 ZQX_SOCKET ZqxTcpSocket() {
     StartWinsock();
     // Not inherited: a child process must not keep the trader's connection open.
@@ -60,7 +91,10 @@ ZQX_SOCKET ZqxTcpSocket() {
 }
 
 int ZqxCloseSocket(ZQX_SOCKET s) {
-    return s == ZQX_INVALID_SOCKET ? -1 : (::closesocket(Native(s)) == 0 ? 0 : -1);
+    if (s == ZQX_INVALID_SOCKET) return -1;
+    if (::closesocket(Native(s)) != 0) return -1;
+    SetModeRecord(Native(s), false);
+    return 0;
 }
 
 int ZqxSend(ZQX_SOCKET s, const void* data, int len) {
@@ -92,6 +126,7 @@ int ZqxSetSocketTimeouts(ZQX_SOCKET s, int sendMs, int recvMs) {
 int ZqxSetNonBlocking(ZQX_SOCKET s, int on) {
     u_long value = on ? 1 : 0;
     if (::ioctlsocket(Native(s), FIONBIO, &value) != 0) return -1;
+    SetModeRecord(Native(s), on != 0);
     // A call that never waits has no use for a time-out; dropping them keeps the waits above
     // from holding up a non-blocking socket.
     return on ? ZqxSetSocketTimeouts(s, 0, 0) : 0;
@@ -214,4 +249,13 @@ int ZqxShutdownSend(ZQX_SOCKET s) {
 
 int ZqxSocketLastError() {
     return WSAGetLastError();
+}
+
+void ZqxSocketErrorText(int code, char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    if (code == 0) {
+        std::snprintf(out, size, "no system error");
+        return;
+    }
+    zqx::SystemErrorText(static_cast<uint32_t>(code), out, size);
 }
