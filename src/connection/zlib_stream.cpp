@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
+
+#include "platform/zqx_thread_slot.h"
 
 namespace zqx {
 namespace {
@@ -12,37 +15,54 @@ constexpr int kLevel = 6;
 constexpr int kWindowBits = 15;
 constexpr int kMemLevel = 8;
 
-// Set up on a thread's first message and ended with the thread. When the set-up fails (no
-// memory) the one-shot compress2 is used instead.
+// Set up on a thread's first message and released as the thread ends, by the platform's
+// thread slot (a thread_local object's destructor is not safe on every system). When the
+// set-up fails (no memory) the one-shot compress2 is used instead.
 struct DeflateStream {
     z_stream stream;
-    bool ready = false;
-
-    bool Begin() {
-        if (ready) return deflateReset(&stream) == Z_OK;
-        std::memset(&stream, 0, sizeof(stream));
-        ready = deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemLevel,
-                             Z_DEFAULT_STRATEGY) == Z_OK;
-        return ready;
-    }
-    ~DeflateStream() {
-        if (ready) deflateEnd(&stream);
-    }
 };
 
-thread_local DeflateStream t_deflate;
+void ZQX_SLOT_END_CALL EndStream(void* value) {
+    DeflateStream* d = static_cast<DeflateStream*>(value);
+    deflateEnd(&d->stream);
+    delete d;
+}
+
+// The calling thread's stream, reset for a new message; NULL when none can be had.
+DeflateStream* ThreadStream() {
+    static const int slot = ZqxNewThreadSlot(&EndStream);
+    if (slot < 0) return nullptr;
+    if (void* kept = ZqxThreadSlotValue(slot)) {
+        DeflateStream* d = static_cast<DeflateStream*>(kept);
+        return deflateReset(&d->stream) == Z_OK ? d : nullptr;
+    }
+    DeflateStream* d = new (std::nothrow) DeflateStream;
+    if (!d) return nullptr;
+    std::memset(&d->stream, 0, sizeof(d->stream));
+    if (deflateInit2(&d->stream, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        delete d;
+        return nullptr;
+    }
+    if (!ZqxSetThreadSlotValue(slot, d)) {
+        EndStream(d);
+        return nullptr;
+    }
+    return d;
+}
 
 }  // namespace
 
 int CompressMessage(unsigned char* dst, uint32_t capacity, const unsigned char* src, uint32_t len,
                     uint32_t* size) {
-    if (!t_deflate.Begin()) {
+    DeflateStream* d = ThreadStream();
+    if (!d) {
         uLongf n = capacity;
         if (compress2(dst, &n, src, len, kLevel) != Z_OK) return 0;
         *size = static_cast<uint32_t>(n);
         return 1;
     }
-    z_stream& s = t_deflate.stream;
+    z_stream& s = d->stream;
     s.next_in = const_cast<Bytef*>(src);
     s.avail_in = len;
     s.next_out = dst;
