@@ -14,4 +14,5 @@ endforeach()
 if(WIN32)
     list(APPEND ZQX_PLATFORM_SOURCES ${ZQX_PLATFORM_DIR}/system_text.cpp)
 endif()
-set(ZQX_TEST_PLATFORM_SOURCES ${ZQX_PLATFORM_DIR}/testprocess.cpp)
+set(ZQX_TEST_PLATFORM_SOURCES ${ZQX_PLATFORM_DIR}/testprocess.cpp
+                              ${PROJECT_SOURCE_DIR}/src/platform/test_faults.cpp)

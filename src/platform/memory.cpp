@@ -1,20 +1,10 @@
-// Growth of heap blocks, with the test control that makes it fail.
-#include <atomic>
+// Growth of heap blocks, with the injection point that lets tests make it fail.
 #include <cstdlib>
 
-#include "platform/test_countdown.h"
+#include "platform/zqx_faults.h"
 #include "platform/zqx_memory.h"
-#include "platform/zqx_testhooks.h"
-
-namespace {
-std::atomic<int> g_growthsBeforeFailure{-1};  // negative: never fail
-}  // namespace
 
 void* ZqxReallocBlock(void* block, size_t bytes) {
-    if (bytes == 0 || !zqx::TakeCountdown(g_growthsBeforeFailure)) return nullptr;
+    if (bytes == 0 || ZqxFaultInjected(ZqxFault::kBlockGrowth)) return nullptr;
     return std::realloc(block, bytes);
-}
-
-void ZqxTestFailBlockGrowthAfter(int successes) {
-    g_growthsBeforeFailure.store(successes < 0 ? -1 : successes, std::memory_order_relaxed);
 }

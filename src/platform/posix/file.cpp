@@ -9,19 +9,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/test_countdown.h"
+#include "platform/zqx_faults.h"
 #include "platform/zqx_file.h"
-#include "platform/zqx_testhooks.h"
 
 namespace {
 
 // What ZqxReplaceFile appends to a path for its temporary; mkostemp replaces the Xs.
 const char kTemporarySuffix[] = ".XXXXXX";
-
-// Test controls: replacements left before they fail as on a full disk (-1: never), and the
-// bytes a replacement may write before it fails (-1: no limit).
-std::atomic<int> g_writesLeft{-1};
-std::atomic<long long> g_byteLimit{-1};
 
 // The mode open() would give a new file: 0666 less the umask, read once (umask can only be
 // read by setting it).
@@ -36,7 +30,7 @@ mode_t NewFileMode() {
 
 bool WriteAll(int fd, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
-    const long long limit = g_byteLimit.load();
+    const long long limit = ZqxFileWriteLimit();
     while (done < length) {
         size_t chunk = length - done;
         if (limit >= 0) {
@@ -54,14 +48,6 @@ bool WriteAll(int fd, const unsigned char* data, size_t length, size_t* written)
 }
 
 }  // namespace
-
-void ZqxTestFailFileWritesAfter(int successes) {
-    g_writesLeft.store(successes < 0 ? -1 : successes);
-}
-
-void ZqxTestFailFileBytesAfter(long long bytes) {
-    g_byteLimit.store(bytes < 0 ? -1 : bytes);
-}
 
 int ZqxReadWholeFile(const char* path, std::string* content) {
     content->clear();
@@ -84,7 +70,7 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     if (fd < 0) return -1;
     struct stat old;
     mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    bool ok = fchmod(fd, mode) == 0 && zqx::TakeCountdown(g_writesLeft) &&
+    bool ok = fchmod(fd, mode) == 0 && !ZqxFaultInjected(ZqxFault::kFileReplace) &&
               WriteAll(fd, static_cast<const unsigned char*>(data), length, &done) &&
               fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;

@@ -6,24 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/test_countdown.h"
+#include "platform/zqx_faults.h"
 #include "platform/zqx_file.h"
-#include "platform/zqx_testhooks.h"
 
 namespace {
 
 // What ZqxReplaceFile appends to a path for its temporary: a dot and six letters.
 const size_t kTemporarySuffixLength = 7;
 
-// Test controls: replacements left before they fail as on a full disk (-1: never), and the
-// bytes a replacement may write before it fails (-1: no limit).
-std::atomic<int> g_writesLeft{-1};
-std::atomic<long long> g_byteLimit{-1};
 std::atomic<unsigned> g_temporaryCounter{0};
 
 bool WriteAll(HANDLE file, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
-    const long long limit = g_byteLimit.load();
+    const long long limit = ZqxFileWriteLimit();
     while (done < length) {
         size_t chunk = length - done;
         if (chunk > 1u << 20) chunk = 1u << 20;
@@ -65,14 +60,6 @@ HANDLE CreateTemporary(const char* path, std::string* temp) {
 
 }  // namespace
 
-void ZqxTestFailFileWritesAfter(int successes) {
-    g_writesLeft.store(successes < 0 ? -1 : successes);
-}
-
-void ZqxTestFailFileBytesAfter(long long bytes) {
-    g_byteLimit.store(bytes < 0 ? -1 : bytes);
-}
-
 int ZqxReadWholeFile(const char* path, std::string* content) {
     content->clear();
     HANDLE file =
@@ -104,7 +91,7 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     std::string temp;
     HANDLE file = CreateTemporary(path, &temp);
     if (file == INVALID_HANDLE_VALUE) return -1;
-    bool ok = zqx::TakeCountdown(g_writesLeft) &&
+    bool ok = !ZqxFaultInjected(ZqxFault::kFileReplace) &&
               WriteAll(file, static_cast<const unsigned char*>(data), length, &done) &&
               FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;

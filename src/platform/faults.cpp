@@ -1,0 +1,24 @@
+// The failure injection points: empty unless the test support library fills them.
+#include <atomic>
+
+#include "platform/zqx_faults.h"
+
+namespace {
+std::atomic<ZqxFaultProbe> g_fail{nullptr};
+std::atomic<ZqxWriteLimitProbe> g_writeLimit{nullptr};
+}  // namespace
+
+void ZqxSetFaultProbes(ZqxFaultProbe fail, ZqxWriteLimitProbe writeLimit) {
+    g_fail.store(fail);
+    g_writeLimit.store(writeLimit);
+}
+
+bool ZqxFaultInjected(ZqxFault fault) {
+    const ZqxFaultProbe probe = g_fail.load(std::memory_order_acquire);
+    return probe != nullptr && probe(fault);
+}
+
+long long ZqxFileWriteLimit() {
+    const ZqxWriteLimitProbe probe = g_writeLimit.load(std::memory_order_acquire);
+    return probe != nullptr ? probe() : -1;
+}

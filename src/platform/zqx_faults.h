@@ -1,0 +1,21 @@
+// Failure injection points of the platform layer. Nothing that ships sets a probe, so a point
+// costs one read of a null pointer; the test support library sets them (its controls are in
+// zqx_testhooks.h).
+#pragma once
+
+enum class ZqxFault {
+    kPageAlloc,    // ZqxPageAlloc
+    kBlockGrowth,  // ZqxReallocBlock
+    kFileReplace,  // ZqxReplaceFile, before its first byte
+};
+
+// true when the call at fault is to fail.
+typedef bool (*ZqxFaultProbe)(ZqxFault fault);
+// The bytes a file replacement may write before it fails as on a full disk; -1 for no limit.
+typedef long long (*ZqxWriteLimitProbe)();
+
+// Installs the probes (NULL: none).
+void ZqxSetFaultProbes(ZqxFaultProbe fail, ZqxWriteLimitProbe writeLimit);
+
+bool ZqxFaultInjected(ZqxFault fault);
+long long ZqxFileWriteLimit();
