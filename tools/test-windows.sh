@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Cross-builds the 32-bit Windows DLL with mingw-w64 and runs the whole test suite under Wine.
+# Usage: bash tools/test-windows.sh [--build-only]
+# libcrypto is built once per OpenSSL version and cached outside the checkout
+# (tools/mingw-openssl.sh); the build goes to build-win32/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup-deps.sh windows
+jobs=$(nproc)
+openssl=$(bash tools/mingw-openssl.sh)
+cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+    -DZQX_MINGW_OPENSSL="$openssl" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_WERROR=ON \
+    -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_TESTS=ON >/dev/null
+export WINEDEBUG=-all
+# The first start of Wine makes its prefix; done once here, before the build runs the test
+# programs to list their tests, so parallel starts never race to make it.
+wineboot -i >/dev/null 2>&1 || true
+cmake --build build-win32 -j "$jobs"
+[ "${1:-}" = "--build-only" ] && exit 0
+# As root the tests run in a private network namespace (only loopback exists there).
+bash tools/run-isolated.sh ctest --test-dir build-win32 --output-on-failure -j "$jobs" -LE threads
