@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the 32-bit Windows DLL with mingw-w64 and runs the whole test suite under Wine.
-# Usage: bash tools/test-windows.sh [--build-only]
+# Usage: bash tools/test-windows.sh [--build-only | --install DIR]
+#   --build-only   build, run nothing
+#   --install DIR  build, then install the DLL, its import library, the headers and the tools
+#                  into DIR
 # libcrypto is built once per OpenSSL version and cached outside the checkout
 # (tools/mingw-openssl.sh); the build goes to build-win32/.
 set -euo pipefail
@@ -16,6 +19,18 @@ export WINEDEBUG=-all
 # programs to list their tests, so parallel starts never race to make it.
 wineboot -i >/dev/null 2>&1 || true
 cmake --build build-win32 -j "$jobs"
-[ "${1:-}" = "--build-only" ] && exit 0
+case ${1:-} in
+    --build-only) exit 0 ;;
+    --install)
+        [ -n "${2:-}" ] || { echo "test-windows: --install needs a folder" >&2; exit 2; }
+        cmake --install build-win32 --prefix "$2"
+        exit 0
+        ;;
+    "") ;;
+    *)
+        echo "test-windows: unknown option \"$1\" (--build-only, --install DIR)" >&2
+        exit 2
+        ;;
+esac
 # As root the tests run in a private network namespace (only loopback exists there).
 bash tools/run-isolated.sh ctest --test-dir build-win32 --output-on-failure -j "$jobs" -LE threads

@@ -48,7 +48,7 @@ std::string ProxyProcess::Log() const {
 
 std::string ProxyProcess::WriteFile(const std::string& name, const std::string& text) const {
     std::string path = dir + "/" + name;
-    std::ofstream(path) << text;
+    std::ofstream(path, std::ios::binary) << text;  // the servers read LF lines only
     return path;
 }
 
