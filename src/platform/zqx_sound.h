@@ -10,6 +10,10 @@
 // still waits replaces it (the newest event is the one worth hearing). NULL or "" plays nothing.
 void ZqxPlaySoundAsync(const char* path);
 
+// The system's own playing of a file that exists or not (ZqxPlaySoundAsync records instead
+// while a test captures sounds); returns at once.
+void ZqxSystemPlaySound(const char* path);
+
 // true: from now on requests are recorded, not played; false: played again. Clears the record.
 void ZqxTestCaptureSounds(bool capture);
 // The paths requested since capturing began, in order.

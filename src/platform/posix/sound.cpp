@@ -34,8 +34,6 @@ constexpr int kPlayerCount = static_cast<int>(sizeof(kPlayers) / sizeof(kPlayers
 struct SoundState {
     std::mutex mutex;
     std::condition_variable wake;
-    bool capture = false;
-    std::vector<std::string> captured;
     bool workerStarted = false;
     bool hasPending = false;
     std::string pending;
@@ -145,30 +143,12 @@ bool StartWorker(SoundState& state) {
 
 }  // namespace
 
-void ZqxPlaySoundAsync(const char* path) {
-    if (path == nullptr || path[0] == '\0') return;
+void ZqxSystemPlaySound(const char* path) {
     SoundState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
-    if (state.capture) {
-        state.captured.emplace_back(path);
-        return;
-    }
     // Without a worker the sound is dropped: a notice never waits for a sound.
     if (!StartWorker(state)) return;
     state.pending = path;
     state.hasPending = true;
     state.wake.notify_one();
-}
-
-void ZqxTestCaptureSounds(bool capture) {
-    SoundState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    state.capture = capture;
-    state.captured.clear();
-}
-
-std::vector<std::string> ZqxTestCapturedSounds() {
-    SoundState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    return state.captured;
 }

@@ -4,8 +4,6 @@
 #include <windows.h>
 
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "platform/zqx_sound.h"
 
@@ -20,8 +18,6 @@ const DWORD kFileName = 0x00020000;
 
 struct SoundState {
     std::mutex mutex;
-    bool capture = false;
-    std::vector<std::string> captured;
     bool looked = false;
     PlaySoundFunction play = nullptr;
 };
@@ -33,16 +29,11 @@ SoundState& State() {
 
 }  // namespace
 
-void ZqxPlaySoundAsync(const char* path) {
-    if (path == nullptr || path[0] == '\0') return;
+void ZqxSystemPlaySound(const char* path) {
     SoundState& state = State();
     PlaySoundFunction play;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
-        if (state.capture) {
-            state.captured.emplace_back(path);
-            return;
-        }
         if (!state.looked) {
             state.looked = true;
             HMODULE winmm = LoadLibraryA("winmm.dll");
@@ -54,17 +45,4 @@ void ZqxPlaySoundAsync(const char* path) {
     }
     // A missing file plays nothing (no default sound) and is no error.
     if (play) play(path, nullptr, kAsync | kNoDefault | kFileName);
-}
-
-void ZqxTestCaptureSounds(bool capture) {
-    SoundState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    state.capture = capture;
-    state.captured.clear();
-}
-
-std::vector<std::string> ZqxTestCapturedSounds() {
-    SoundState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    return state.captured;
 }
