@@ -1,5 +1,12 @@
 # GoogleTest: the system's package on the build machine; cross-built from Debian's sources
 # (/usr/src/googletest, package googletest) when the target is another system. Sets GTest_FOUND.
+# A cross-built test program lists its tests when ctest starts (under the emulator, where the
+# tests run), not during the build.
+if(CMAKE_CROSSCOMPILING)
+    set(ZQX_GTEST_DISCOVERY PRE_TEST)
+else()
+    set(ZQX_GTEST_DISCOVERY POST_BUILD)
+endif()
 if(CMAKE_CROSSCOMPILING)
     set(ZQX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
     if(NOT EXISTS ${ZQX_GTEST_SOURCE}/CMakeLists.txt)

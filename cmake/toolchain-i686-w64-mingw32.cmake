@@ -18,7 +18,11 @@ set(OPENSSL_ROOT_DIR ${ZQX_MINGW_OPENSSL})
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 set(ZLIB_USE_STATIC_LIBS TRUE)
 
+# The programs run under wine in a prefix of the build's own: no other user of Wine on the
+# machine shares its wineserver, which starts the Linux programs the tests run (the proxy
+# servers) and so must start where the tests run.
 find_program(ZQX_WINE wine)
 if(ZQX_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZQX_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                                      ${ZQX_WINE})
 endif()

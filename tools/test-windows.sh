@@ -14,9 +14,9 @@ openssl=$(bash tools/mingw-openssl.sh)
 cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
     -DZQX_MINGW_OPENSSL="$openssl" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_WERROR=ON \
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_TESTS=ON >/dev/null
-export WINEDEBUG=-all
-# The first start of Wine makes its prefix; done once here, before the build runs the test
-# programs to list their tests, so parallel starts never race to make it.
+# The build's own Wine prefix (the toolchain file points the test runs at it). Its first start
+# makes it; done once here, so the parallel tests never race to make it.
+export WINEPREFIX=$PWD/build-win32/wine-prefix WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true
 cmake --build build-win32 -j "$jobs"
 case ${1:-} in
@@ -32,5 +32,8 @@ case ${1:-} in
         exit 2
         ;;
 esac
-# As root the tests run in a private network namespace (only loopback exists there).
+# As root the tests run in a private network namespace (only loopback exists there). The
+# wineserver that starts the Linux proxy servers must start in there too: the one left from
+# making the prefix goes first.
+wineserver -w
 bash tools/run-isolated.sh ctest --test-dir build-win32 --output-on-failure -j "$jobs" -LE threads
