@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh windows
 jobs=$(nproc)
 openssl=$(bash tools/mingw-openssl.sh)
-cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-i686-w64-mingw32.cmake" \
     -DZQX_MINGW_OPENSSL="$openssl" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_WERROR=ON \
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_TESTS=ON >/dev/null
 # The build's own Wine prefix (the toolchain file points the test runs at it). Its first start

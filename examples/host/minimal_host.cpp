@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         // Binds to libzqlogger.so on the library search path; without it the trader runs and
         // logs nothing (the reason is on standard error).
         CZqxLogger logger;
-        logger.Open((work / "host.log").c_str(), 1);
+        logger.Open((work / "host.log").string().c_str(), 1);
         CZqxOptions options;
         std::memset(&options, 0, sizeof(options));
         Host host;
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         // details, so the book recomputes positions and funds from the notices by itself.
         SampleAdapter trader(ZQX_PLATFORM_HSF, account, ZQX_CAP_LOCAL_CALC, pool, &logger, &host);
         trader.SetOptions(&options);
-        trader.SetWorkingPath(work.c_str());
+        trader.SetWorkingPath(work.string().c_str());
         trader.AddTradeServer(("tcp://" + server).c_str());
         if (!trader.SetLoginServerKey(key.data(), static_cast<int>(key.size()))) {
             std::fprintf(stderr, "the server key %s is not usable\n", argv[2]);

@@ -2,11 +2,15 @@
 # Runs a host built against an installed tree against that tree's own test trade server and
 # checks that it logged in and that the installed logger wrote the log.
 # Usage: run-host.sh PREFIX HOST_PROGRAM SCRATCH_DIR   (PREFIX holds bin/ and lib/)
+# ZQX_RUN, when set, is the program that runs both (wine for the Windows build).
 set -euo pipefail
+read -r -a run <<<"${ZQX_RUN:-}"
 prefix=$1 host=$2 dir=$3
+sim_program=$prefix/bin/zqx-sim
+[ -e "$sim_program" ] || sim_program=$prefix/bin/zqx-sim.exe
 rm -rf "$dir"
 mkdir -p "$dir"
-"$prefix/bin/zqx-sim" --account 8800123=pw --key-file "$dir/key.der" --step-ms 0 \
+"${run[@]}" "$sim_program" --account 8800123=pw --key-file "$dir/key.der" --step-ms 0 \
     >"$dir/sim.out" 2>"$dir/sim.err" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
@@ -18,7 +22,7 @@ done
 port=$(sed -n 's/^port //p' "$dir/sim.out")
 [ -n "$port" ] || { echo "run-host: the server did not start"; cat "$dir/sim.err"; exit 1; }
 # The library path serves both the library and the logger library it loads by name.
-if ! LD_LIBRARY_PATH="$prefix/lib" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
+if ! LD_LIBRARY_PATH="$prefix/lib" "${run[@]}" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
     >"$dir/host.out" 2>&1; then
     cat "$dir/host.out" "$dir/sim.err"
     echo "run-host: $host failed"

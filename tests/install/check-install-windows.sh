@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The Windows build installed into a scratch prefix: an adapter and a host of their own built
+# against the installed DLL with the same toolchain (find_package), run under Wine against the
+# installed test trade server. Usage: check-install-windows.sh BUILD_DIR TOOLCHAIN SCRATCH_DIR
+# ZQX_RUN is the program that runs them (wine); WINEPATH gets the installed bin/.
+set -euo pipefail
+build=$1 toolchain=$2 scratch=$3
+here=$(dirname "$0")
+rm -rf "$scratch"
+mkdir -p "$scratch"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+examples=$prefix/share/doc/ravuzaduve/examples
+# The programs carry their C++ runtime, as the library does: only system DLLs and the
+# installed ones are needed to run them.
+cmake -S "$here" -B "$scratch/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DRavuZaduve_DIR="$prefix/lib/cmake/RavuZaduve" -DEXAMPLES_DIR="$examples" \
+    -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+cmake --build "$scratch/cmake" >/dev/null
+# They import the library's DLL, not a copy of its objects.
+objdump=$(command -v i686-w64-mingw32-objdump)
+imports=$("$objdump" -p "$scratch/cmake/minimal_host.exe" | grep "DLL Name")
+grep -q "DLL Name: RavuZaduve.dll" <<<"$imports" ||
+    { echo "check-install-windows: the host does not import RavuZaduve.dll"; exit 1; }
+export WINEPATH="Z:$prefix/bin"
+read -r -a run <<<"${ZQX_RUN:-}"
+"${run[@]}" "$scratch/cmake/install_check.exe"
+bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host.exe" "$scratch/run-cmake"
