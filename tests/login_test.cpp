@@ -53,6 +53,7 @@ public:
         tradeDate = day;
         lastTradeDate = previous;
     }
+    void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
 
     std::vector<CZqxLoginInfo> infos;
     std::vector<CZqxExchangeTime> times;
@@ -469,6 +470,9 @@ TEST_F(LoginThreaded, LogsInThroughEachRealProxy) {
          }},
     };
     trader.AddTradeServer(Address(sim->Port()).c_str());
+    // A real proxy is a process of its own (under Wine, one the emulator starts): on a busy
+    // machine the short time-out of the fault tests would cut a sound login short.
+    trader.SetLoginTimeout(5000);
     int ran = 0;
     for (const ProxyCase& c : cases) {
         SCOPED_TRACE(c.name);
