@@ -19,6 +19,10 @@
 #include "ZqxTypes.h"
 
 class EBufferPool;
+namespace zqx {
+class BookIndex;
+class OrdersIniView;
+}  // namespace zqx
 // Delivered by no operation of the book; their layout is left open.
 struct CZqxStop;
 struct CZqxConditionOrder;
@@ -372,6 +376,14 @@ public:
     int IsCzce(const char* exchange) const;
 
 protected:
+    // An adapter that changes orders, trades or contracts (or the rates in a contract entry)
+    // itself, not through the operations above, calls this afterwards, so that the book's
+    // look-ups and kept figures start afresh.
+    void BookListsChanged();
+    // The book's index of its lists; NULL when it cannot be had (out of memory), and the book
+    // then walks its lists.
+    zqx::BookIndex* Index();
+
     // The next request number: never 0, wrapping from the largest 32-bit value to the smallest.
     int GetRequestNo();
     // Returns every bank record to the pool (Close does).
@@ -464,7 +476,11 @@ protected:
     // ---- State of the book computations, one block per concern (appended as they arrive).
     // -- margin and commission
     // -- frozen volumes and funds
+    // Look-ups by key and each record's kept share of the funds figures; made on first use.
+    zqx::BookIndex* bookIndex = nullptr;
     // -- orders.ini
+    // The file as last read, checked against the file before each use; made on first use.
+    zqx::OrdersIniView* ordersIni = nullptr;
     // -- positions on deal
     // -- order and trade notices
     // -- stop settings

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/book_text.h"
 #include "book/funds_common.h"
 #include "foundation/decimal_text.h"
@@ -129,18 +130,22 @@ int32_t FindInstrument(const CZqxTraderContract* items, int32_t from, int32_t to
 int CRavuZaduve::SortOrders() {
     CAutoLock lock(&queryLock);
     orders.sort(CompareOrders);
+    // Records may have moved (equal keys too: the sort is not stable).
+    if (bookIndex != nullptr) bookIndex->OrdersMoved();
     return 1;
 }
 
 int CRavuZaduve::SortTrades() {
     CAutoLock lock(&queryLock);
     trades.sort(CompareTrades);
+    if (bookIndex != nullptr) bookIndex->TradesMoved();
     return 1;
 }
 
 int CRavuZaduve::SortContracts() {
     CAutoLock lock(&queryLock);
     contracts.sort(CompareContracts);
+    if (bookIndex != nullptr) bookIndex->ContractsChanged();
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/funds_common.h"
+#include "book/margin_calc.h"
 
 namespace {
 
@@ -68,25 +69,31 @@ bool LookUpRates(CRavuZaduve& trader, const char* exchange, const char* instrume
 
 }  // namespace
 
-void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
-                                              double* commission) {
-    if (margin != nullptr) *margin = 0;
-    if (commission != nullptr) *commission = 0;
-    if (order == nullptr) return;
-    if (!zqx::IsWorking(order->OrderStatus)) return;
-    const int64_t rest = zqx::RestVolume(*order);
+void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
+                                   const CZqxOrder& order, bool quoteAlways, double* margin,
+                                   double* commission, bool* quoted) {
+    *margin = 0;
+    *commission = 0;
+    if (quoted != nullptr) *quoted = false;
+    if (!zqx::IsWorking(order.OrderStatus)) return;
+    const int64_t rest = zqx::RestVolume(order);
     if (rest <= 0) return;
     // Everything read from the order is read before the host runs (it may touch the book).
-    const zqx::ContractKey key(*order);
-    const char direction = order->Direction;
-    const char offset = order->OffsetFlag;
-    const double limitPrice = order->LimitPrice;
+    const zqx::ContractKey key(order);
+    const char direction = order.Direction;
+    const char offset = order.OffsetFlag;
+    const double limitPrice = order.LimitPrice;
     Rates rates;
-    if (!LookUpRates(*this, key.exchange, key.instrument, order->HedgeFlag, &rates)) return;
+    if (!LookUpRates(trader, key.exchange, key.instrument, order.HedgeFlag, &rates)) return;
 
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));
-    GetQuote(key.exchange, key.instrument, &quote);
+    double unused = 0;
+    const bool fromQuote =
+        limitPrice == 0 || (offset == '0' && QuoteBasis(marginPriceType, quote, &unused));
+    if (quoted != nullptr) *quoted = fromQuote;
+    // Without a use for them the quote's prices stay 0: the figures are the same either way.
+    if (quoteAlways || fromQuote) trader.GetQuote(key.exchange, key.instrument, &quote);
 
     double price = limitPrice;
     if (price == 0)
@@ -95,14 +102,26 @@ void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
 
     if (offset == '0') {
         double basis = price;
-        QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
+        QuoteBasis(marginPriceType, quote, &basis);
         double byMoney = 0, byVolume = 0;
         ByMoneyAndVolume(rates.margin, direction, &byMoney, &byVolume);
-        if (margin != nullptr) *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
+        *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
     }
     double byMoney = 0, byVolume = 0;
     CommissionPair(rates.commission, offset, &byMoney, &byVolume);
-    if (commission != nullptr) *commission = (price * rates.multiple * byMoney + byVolume) * lots;
+    *commission = (price * rates.multiple * byMoney + byVolume) * lots;
+}
+
+void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
+                                              double* commission) {
+    if (margin != nullptr) *margin = 0;
+    if (commission != nullptr) *commission = 0;
+    if (order == nullptr) return;
+    double m = 0, c = 0;
+    zqx::OrderMarginAndCommission(*this, tradeParams.MarginPriceType, *order, true, &m, &c,
+                                  nullptr);
+    if (margin != nullptr) *margin = m;
+    if (commission != nullptr) *commission = c;
 }
 
 void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {

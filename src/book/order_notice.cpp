@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/book_text.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
@@ -96,9 +97,11 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     // The key as a terminated text: an adapter's field may fill its array.
     const std::string orderID = FieldText(n.OrderID);
 
-    const int32_t at = zqx::FindOrder(orders, orderID.c_str());
+    const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID.c_str());
+    CZqxOrder before;
     if (at >= 0) {
         CZqxOrder* b = zqx::ListItems<CZqxOrder>(orders) + at;
+        before = *b;
         if (n.VolumeTotal != 0) {
             if (b->VolumeTraded > n.VolumeTraded ||
                 (IsFinal(b->OrderStatus) && !IsFinal(n.OrderStatus)))
@@ -124,6 +127,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         merged.TickStamp = 0;
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
+        if (bookIndex != nullptr) bookIndex->OrderChanged(orders, at, before);
         OnOrdersChanged();
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);

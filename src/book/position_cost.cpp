@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/book_text.h"
 #include "book/funds_common.h"
 
@@ -66,17 +67,27 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
         return t.OffsetFlag == '0' && t.Direction == direction && t.HedgeFlag == hedge &&
                SameContract(t, exchange, instrument);
     };
+    // The trades of the contract in list order: its group in the index, else the whole list
+    // (the tests below pass over the others).
+    zqx::BookIndex* index = Index();
+    const bool indexed = index != nullptr && index->SyncTrades(trades);
+    const int32_t head =
+        indexed ? index->FirstTradeOf(trades, exchange, instrument) : (count > 0 ? 0 : -1);
+    auto after = [&](int32_t i) {
+        if (indexed) return index->NextTradeOf(i);
+        return i + 1 < count ? i + 1 : -1;
+    };
 
-    int32_t first = 0;
-    while (first < count && !isOpen(list[first]))
-        ++first;
-    if (first == count || list[first].Volume == 0) return;
+    int32_t first = head;
+    while (first >= 0 && !isOpen(list[first]))
+        first = after(first);
+    if (first < 0 || list[first].Volume == 0) return;
 
     // Lots of today's opens that are gone already: closed today (today part), or whatever the
     // opens hold beyond the position (whole position).
     int64_t skip = 0;
     if (todayPart != 0) {
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = head; i >= 0; i = after(i)) {
             const CZqxTrade& t = list[i];
             if (t.OffsetFlag == '2' && t.Direction == opposite && t.HedgeFlag == hedge &&
                 SameContract(t, exchange, instrument)) {
@@ -85,7 +96,7 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
         }
     } else {
         int64_t opened = 0;
-        for (int32_t i = first; i < count; ++i)
+        for (int32_t i = first; i >= 0; i = after(i))
             if (isOpen(list[i])) opened += list[i].Volume;
         skip = opened - (position != nullptr ? position->Volume : 0);
         if (skip < 0) skip = 0;
@@ -94,7 +105,7 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
     // The oldest opens went first; the start is the first open not wholly gone.
     int32_t start = first;
     int64_t startLots = list[first].Volume;
-    for (int32_t i = first; i < count; ++i) {
+    for (int32_t i = first; i >= 0; i = after(i)) {
         if (!isOpen(list[i])) continue;
         if (skip >= list[i].Volume) {
             skip -= list[i].Volume;
@@ -108,7 +119,7 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
 
     int64_t lots = startLots;
     double sum = static_cast<double>(startLots) * list[start].Price;
-    for (int32_t i = start + 1; i < count; ++i) {
+    for (int32_t i = after(start); i >= 0; i = after(i)) {
         if (!isOpen(list[i])) continue;
         lots += list[i].Volume;
         sum += static_cast<double>(list[i].Volume) * list[i].Price;

@@ -4,6 +4,7 @@
 #include "CRavuZaduve.h"
 #include "EBufferPool.h"
 #include "ZqxTextFields.h"
+#include "book/book_index.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -78,6 +79,7 @@ CRavuZaduve::~CRavuZaduve() {
     CRavuZaduve::Close();
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
+    delete bookIndex;
     // The record sets, lists and the event go with their members.
 }
 
