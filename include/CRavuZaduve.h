@@ -383,6 +383,9 @@ protected:
     // The book's index of its lists; NULL when it cannot be had (out of memory), and the book
     // then walks its lists.
     zqx::BookIndex* Index();
+    // The kept copy of the account's orders.ini (held under queryLock); NULL when it cannot be
+    // had, and the file is then read at every use.
+    zqx::OrdersIniView* OrdersIni();
 
     // The next request number: never 0, wrapping from the largest 32-bit value to the smallest.
     int GetRequestNo();

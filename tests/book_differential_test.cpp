@@ -189,6 +189,8 @@ public:
             << s.Commission << " / " << ref->summary.Commission << ", margin " << s.Margin << " / "
             << ref->summary.Margin;
         ASSERT_EQ(trader->CancelCount(), ref->cancelCount);
+        // The trader writes orders.ini through its kept copy: the file must come out the same.
+        ASSERT_EQ(Slurp(iniPaths[0]), Slurp(iniPaths[1]));
         ASSERT_EQ(trader->ordersChanged, ref->ordersChanged);
         ASSERT_EQ(trader->tradesChanged, ref->tradesChanged);
         ASSERT_EQ(trader->accountChanged, ref->accountChanged);

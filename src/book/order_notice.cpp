@@ -3,6 +3,7 @@
 // recomputes frozen volumes, cancel count and funds, tells the host and plays a sound.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "CRavuZaduve.h"
@@ -10,6 +11,7 @@
 #include "book/book_text.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
+#include "book/orders_ini_view.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_sound.h"
 
@@ -88,6 +90,11 @@ std::string FieldText(const char (&field)[N]) {
 
 }  // namespace
 
+zqx::OrdersIniView* CRavuZaduve::OrdersIni() {
+    if (ordersIni == nullptr) ordersIni = new (std::nothrow) zqx::OrdersIniView();
+    return ordersIni;
+}
+
 void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     if (notice == nullptr) return;
     CZqxOrder& n = *notice;
@@ -114,9 +121,10 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     const std::string iniPath =
         zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID);
     if (n.InsertTime[0] != '\0') {
-        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str());
+        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str(),
+                             OrdersIni());
     } else {
-        zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime);
+        zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime, OrdersIni());
         if (n.InsertTime[0] == '\0') LocalTimeText(n.InsertTime);
     }
 
@@ -140,7 +148,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         }
         if (n.LimitPrice < 1e-7 && n.PriceType == '0') record.PriceType = '1';  // market order
         record.VolumeLeft = 0;
-        zqx::ReadBatchSource(iniPath, record.BatchID, record.Source);
+        zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
             OnOutOfMemory();
             Log(0, kZqxTextOrderNotStoredNoMemory);

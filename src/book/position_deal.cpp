@@ -45,11 +45,14 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // Only an opening trade uses the order's stop settings in orders.ini. The read comes before
     // this function takes the lock (a caller such as TradeNotice may already hold it).
     zqx::CTradeStop orderStop;
-    const bool orderHasStop =
-        t.OffsetFlag == '0' &&
-        zqx::ReadTradeStop(
+    bool orderHasStop = false;
+    if (t.OffsetFlag == '0') {
+        // The kept copy of the file is the book's: read under the lock.
+        CAutoLock hold(&queryLock);
+        orderHasStop = zqx::ReadTradeStop(
             zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID), t.StopKey,
-            &orderStop);
+            &orderStop, OrdersIni());
+    }
 
     CAutoLock lock(&queryLock);
     const bool shfe = zqx::FieldEquals(t.ExchangeID, "SHFE");

@@ -5,6 +5,7 @@
 #include "EBufferPool.h"
 #include "ZqxTextFields.h"
 #include "book/book_index.h"
+#include "book/orders_ini_view.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -80,6 +81,7 @@ CRavuZaduve::~CRavuZaduve() {
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
     delete bookIndex;
+    delete ordersIni;
     // The record sets, lists and the event go with their members.
 }
 
