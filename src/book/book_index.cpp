@@ -105,6 +105,7 @@ bool BookIndex::RebuildOrders(TListBuffer& orders) {
         !ordersByContract.Build(items, count, sizeof(CZqxOrder)) || !frozenCash.Reset(count))
         return false;
     try {
+        orderFlags.reserve(static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64);
         orderFlags.assign(static_cast<size_t>(count), kDirty);
     } catch (const std::bad_alloc&) {
         return false;
@@ -280,6 +281,7 @@ bool BookIndex::RebuildTrades(TListBuffer& trades) {
         !tradesByKey.Build(items, count, sizeof(CZqxTrade)) || !commission.Reset(count))
         return false;
     try {
+        tradeDirty.reserve(static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64);
         tradeDirty.assign(static_cast<size_t>(count), 1);
     } catch (const std::bad_alloc&) {
         return false;

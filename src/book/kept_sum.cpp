@@ -20,7 +20,9 @@ bool KeptSum::Reset(int32_t count) {
     partial.clear();
     validUpTo = 0;
     try {
-        values.assign(static_cast<size_t>(count > 0 ? count : 0), 0.0);
+        const size_t n = static_cast<size_t>(count > 0 ? count : 0);
+        values.reserve(n + n / 4 + 64);  // room for the next appends
+        values.assign(n, 0.0);
     } catch (const std::bad_alloc&) {
         std::vector<double>().swap(values);
         return false;

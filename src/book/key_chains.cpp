@@ -58,7 +58,9 @@ bool KeyChains::Grow(const char* items, size_t itemSize) {
 bool KeyChains::Build(const char* items, int32_t count, size_t itemSize) {
     Clear();
     try {
-        next.reserve(static_cast<size_t>(count > 0 ? count : 0));
+        // Room beyond the list, so the next appends do not copy it all again.
+        const size_t n = static_cast<size_t>(count > 0 ? count : 0);
+        next.reserve(n + n / 4 + 64);
     } catch (const std::bad_alloc&) {
         Clear();
         return false;
