@@ -1,11 +1,11 @@
 // Cost of one order notice and one trade notice as the book grows over a trading day: 100 to
-// 100 000 orders, one in ten still working, most of the rest traded with one trade each, the
-// contracts with their rates in the book and a host that answers GetQuote, and an orders.ini
-// holding the insertion time of every order. Read the growth from 100 orders up; "no file"
-// runs the same notices without an account folder, which separates the book's own work from
-// the file's. The Naive_ benchmarks run the same notices on the test suite's naive model of the
-// book (every figure recomputed by walking every list, the file read at every use): the cost
-// the kept figures save, measured in the same run.
+// 100 000 orders, one in ten still working, most of the rest traded with one trade each (and a
+// position detail for each opening one), the contracts with their rates in the book and a host
+// that answers GetQuote, and an orders.ini holding the insertion time of every order. Read the
+// growth from 100 orders up; "no file" runs the same notices without an account folder, which
+// separates the book's own work from the file's. The Naive_ benchmarks run the same notices on the
+// test suite's naive model of the book (every figure recomputed by walking every list, the file
+// read at every use): the cost the kept figures save, measured in the same run.
 //
 // Counters: index_B/order and ini_B/order are what the book keeps beside each order (the
 // order record itself is 680 bytes). BM_HostReadWhileNotices is the host's copy of the
@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CRavuZaduve.h"
 #include "ZqxHostPool.h"
@@ -57,14 +59,27 @@ public:
     void GetQuote(const char*, const char* instrument, CZqxQuote* quote) override {
         HostQuote(instrument, quote);
     }
-    // Back to the book as it was built: the new trades go, and the positions and details that
-    // they made (the built book holds none). The index follows at once, outside the timing.
-    void TrimTrades(int32_t keep) {
-        trades.DeleteToEnd(keep);
+    // The day's positions and details: one detail per opening trade, one position per contract
+    // and side, as a detail and position query would load them.
+    void LoadPositions() {
         ClearPosition();
         ClearPositionDetail();
+        for (CZqxPositionDetailEx& d : dayDetails)
+            AddPositionDetail(&d);
+        SortPositionDetails();
+        for (CZqxPositionEx& p : dayPositions)
+            AddPosition(&p);
+        SortPositions();
+    }
+    // Back to the book as it was built: the new trades go, and the positions and details are
+    // the day's again. The index follows at once, outside the timing.
+    void TrimTrades(int32_t keep) {
+        trades.DeleteToEnd(keep);
+        LoadPositions();
         UpdateTradeAccount();
     }
+    std::vector<CZqxPositionDetailEx> dayDetails;
+    std::vector<CZqxPositionEx> dayPositions;
     double IndexBytes() const { return bookIndex ? double(bookIndex->MemoryBytes()) : 0; }
     double IniBytes() const { return ordersIni ? double(ordersIni->MemoryBytes()) : 0; }
 };
@@ -161,6 +176,40 @@ void FillDay(Book* book, const std::string& ini, int orders, bool withFile) {
     }
 }
 
+// A detail for every traded opening order and a position for every contract and side that holds
+// lots.
+void MakePositions(QuietAdapter* trader, int orders) {
+    std::map<std::string, CZqxPositionEx> held;
+    for (int i = 0; i < orders; ++i) {
+        const CZqxOrder o = MakeOrder(i);
+        if (o.OffsetFlag != '0' || o.VolumeTraded <= 0) continue;
+        CZqxPositionDetailEx d;
+        std::memset(&d, 0, sizeof(d));
+        Set(d.ExchangeID, o.ExchangeID);
+        Set(d.InstrumentID, o.InstrumentID);
+        Set(d.TradeID, std::to_string(100000 + i).c_str());
+        d.Direction = o.Direction;
+        d.HedgeFlag = o.HedgeFlag;
+        d.Volume = o.VolumeTraded;
+        d.OpenPrice = o.LimitPrice;
+        d.OpenDate = 0;  // today (the trader's trade date is 0 here)
+        trader->dayDetails.push_back(d);
+        CZqxPositionEx& p = held[std::string(o.InstrumentID) + o.Direction];
+        if (p.Volume == 0) {
+            std::memset(&p, 0, sizeof(p));
+            Set(p.ExchangeID, o.ExchangeID);
+            Set(p.InstrumentID, o.InstrumentID);
+            p.Direction = o.Direction;
+            p.HedgeFlag = o.HedgeFlag;
+            p.PositionDate = 2;
+            p.OpenPrice = p.PositionPrice = p.BaseOpenPrice = p.BasePositionPrice = o.LimitPrice;
+        }
+        p.Volume += o.VolumeTraded;
+    }
+    for (auto& entry : held)
+        trader->dayPositions.push_back(entry.second);
+}
+
 // The trader behind the Book interface of FillDay.
 struct TraderBook {
     QuietAdapter* trader;
@@ -182,6 +231,8 @@ struct Day {
         TraderBook book{trader};
         FillDay(&book, zqx::OrdersIniPath(dir.c_str(), ZQX_PLATFORM_HSF, "10086"), orders,
                 withFile);
+        MakePositions(trader, orders);
+        trader->LoadPositions();
         tradeCount = static_cast<int32_t>(trader->GetTradeList(nullptr, 0));
         // The kept figures and file, as after the day's first notices.
         CZqxOrder full = MakeOrder((orders / 2) / 10 * 10);

@@ -422,7 +422,8 @@ size_t BookIndex::MemoryBytes() const {
            (dirtyOrders.capacity() + quotedOrders.capacity()) * sizeof(int32_t) +
            frozenCash.MemoryBytes() + tradesByOrder.MemoryBytes() + tradesByContract.MemoryBytes() +
            tradesByKey.MemoryBytes() + tradeDirty.capacity() +
-           dirtyTrades.capacity() * sizeof(int32_t) + commission.MemoryBytes();
+           dirtyTrades.capacity() * sizeof(int32_t) + commission.MemoryBytes() +
+           details.MemoryBytes();
 }
 
 }  // namespace zqx

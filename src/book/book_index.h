@@ -14,6 +14,7 @@
 
 #include "TListBuffer.h"
 #include "ZqxRecords.h"
+#include "book/detail_index.h"
 #include "book/kept_sum.h"
 #include "book/key_chains.h"
 
@@ -70,6 +71,9 @@ public:
     }
     // Checks the contract list's address and count (entries changed behind the book's back).
     void CheckContracts(TListBuffer& contracts);
+
+    // ---- The position-detail chain.
+    DetailIndex& Details() { return details; }
 
     size_t MemoryBytes() const;
 
@@ -128,6 +132,7 @@ private:
     KeptSum commission;
     // contracts
     ListMark contractsMark;
+    DetailIndex details;
 };
 
 // The first order with that key: through the index when it serves, else by a walk.

@@ -40,6 +40,7 @@ void CRavuZaduve::BookListsChanged() {
     bookIndex->OrdersMoved();
     bookIndex->TradesMoved();
     bookIndex->ContractsChanged();
+    bookIndex->Details().Moved();
 }
 
 int32_t zqx::FindOrderIndexed(BookIndex* index, TListBuffer& orders, const char* orderID) {

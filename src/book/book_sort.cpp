@@ -8,7 +8,6 @@
 #include "book/book_index.h"
 #include "book/book_text.h"
 #include "book/funds_common.h"
-#include "foundation/decimal_text.h"
 
 namespace {
 
@@ -17,17 +16,7 @@ int CompareValues(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// The leading decimal integer of a trade number; exchanges may pad it with leading spaces.
-int64_t TradeNumber(const char (&tradeID)[24]) {
-    char text[sizeof(tradeID) + 1];
-    const size_t len = zqx::FieldLength(tradeID, sizeof(tradeID));
-    std::memcpy(text, tradeID, len);
-    text[len] = '\0';
-    const char* p = text;
-    while (*p == ' ')
-        ++p;
-    return zqx::ParseLeadingInt64(p);
-}
+using zqx::TradeNumber;
 
 int CompareOrders(const void* left, const void* right) {
     const CZqxOrder* a = static_cast<const CZqxOrder*>(left);
@@ -61,11 +50,7 @@ int ComparePositions(const CZqxPositionEx* a, const CZqxPositionEx* b) {
 }
 
 int CompareDetails(const CZqxPositionDetailEx* a, const CZqxPositionDetailEx* b) {
-    if (int c = zqx::CompareField(a->ExchangeID, b->ExchangeID)) return c;
-    if (int c = zqx::CompareField(a->InstrumentID, b->InstrumentID)) return c;
-    if (int c = CompareValues<unsigned char>(a->Direction, b->Direction)) return c;
-    if (int c = CompareValues(a->OpenDate, b->OpenDate)) return c;
-    return CompareValues(TradeNumber(a->TradeID), TradeNumber(b->TradeID));
+    return zqx::CompareDetailKeys(*a, TradeNumber(a->TradeID), *b, TradeNumber(b->TradeID));
 }
 
 // Reorders the chain; false, with the chain as it was, when the pointer array cannot be had.
@@ -154,9 +139,15 @@ int CRavuZaduve::SortPositions() {
     return SortChain(positions, ComparePositions) ? 1 : 0;
 }
 
+// An opening trade appends one detail and sorts: that one is put in its place, as the sort would.
 int CRavuZaduve::SortPositionDetails() {
     CAutoLock lock(&queryLock);
-    return SortChain(positionDetails, CompareDetails) ? 1 : 0;
+    zqx::BookIndex* index = Index();
+    const bool known = index != nullptr && index->Details().Sync(positionDetails);
+    if (known && index->Details().SortAppended(positionDetails)) return 1;
+    if (!SortChain(positionDetails, CompareDetails)) return 0;
+    if (known) index->Details().SortedWhole(positionDetails);
+    return 1;
 }
 
 // Without an exchange the sorted list is searched one exchange range at a time (each range

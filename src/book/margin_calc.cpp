@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/funds_common.h"
 #include "book/margin_calc.h"
 
@@ -138,6 +139,8 @@ void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
 
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
+    // The detail may be a node of the chain, whose margin the index keeps.
+    if (bookIndex != nullptr) bookIndex->Details().MarginsMayHaveChanged();
     detail->Margin = 0;
     const zqx::ContractKey key(*detail);
     Rates rates;
@@ -164,13 +167,26 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
     CAutoLock lock(&queryLock);
     const int8_t date = position->PositionDate;
     if (date < 0 || date > 2) return;
-    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+    auto add = [&](const CZqxPositionDetailEx* d) {
         if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
             !zqx::SameContract(*d, *position))
-            continue;
+            return;
         const bool today = d->OpenDate == tradeDate;
         if (date == 0 || (date == 1 && !today) || (date == 2 && today))
             position->Margin += d->Margin;
+    };
+    // Only the run of the position's contract and side can match.
+    zqx::BookIndex* index = Index();
+    zqx::DetailIndex::Run* run = nullptr;
+    if (index != nullptr && index->Details().Sync(positionDetails) &&
+        index->Details().RunOf(position->ExchangeID, position->InstrumentID, position->Direction,
+                               &run)) {
+        if (run != nullptr)
+            index->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
+                                        &position->Margin);
+    } else {
+        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
+            add(d);
     }
 }
 

@@ -27,16 +27,29 @@ void CRavuZaduve::CalcPositionCost(CZqxContract* contract, CZqxPositionEx* posit
     int64_t total = 0;
     double openSum = 0;
     double positionSum = 0;
-    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+    auto add = [&](const CZqxPositionDetailEx* d) {
         if (d->Volume <= 0 || d->Direction != position->Direction ||
             d->HedgeFlag != position->HedgeFlag || !zqx::SameContract(*d, *position)) {
-            continue;
+            return;
         }
         const bool openedToday = d->OpenDate == tradeDate;
-        if (oldOnly && openedToday) continue;
+        if (oldOnly && openedToday) return;
         total += d->Volume;
         openSum += d->Volume * d->OpenPrice;
         positionSum += d->Volume * (openedToday ? d->OpenPrice : preSettlement);
+    };
+    // Only the run of the position's contract and side can match.
+    zqx::BookIndex* index = Index();
+    zqx::DetailIndex::Run* run = nullptr;
+    if (index != nullptr && index->Details().Sync(positionDetails) &&
+        index->Details().RunOf(position->ExchangeID, position->InstrumentID, position->Direction,
+                               &run)) {
+        if (run != nullptr)
+            for (const CZqxPositionDetailEx* d : run->nodes)
+                add(d);
+    } else {
+        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
+            add(d);
     }
     // Details that do not add up to the position cannot tell its cost; it stays to be rebuilt.
     if (total != position->Volume) return;

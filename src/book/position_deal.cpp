@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/book_text.h"
 #include "book/deal_details.h"
 #include "book/deal_stop_entry.h"
@@ -57,8 +58,13 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     CAutoLock lock(&queryLock);
     const bool shfe = zqx::FieldEquals(t.ExchangeID, "SHFE");
 
-    if (PositionDetailSupported())
-        zqx::ApplyTradeToDetails(*this, positionDetails, tradeDate, shfe, *contract, t);
+    if (PositionDetailSupported()) {
+        zqx::BookIndex* index = Index();
+        zqx::DetailIndex* details = index != nullptr && index->Details().Sync(positionDetails)
+                                        ? &index->Details()
+                                        : nullptr;
+        zqx::ApplyTradeToDetails(*this, positionDetails, details, tradeDate, shfe, *contract, t);
+    }
 
     const zqx::DealStopSource stopSource = zqx::DealStopSourceOf(*contract, t, orderHasStop);
     auto logStop = [&]() {

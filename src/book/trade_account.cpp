@@ -47,9 +47,14 @@ void CRavuZaduve::UpdateTradeAccount() {
 void CRavuZaduve::UpdateCloseProfit() {
     if (!PositionDetailSupported()) return;
     double byDate = 0, byTrade = 0;
-    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
-        byDate += d->CloseProfitByDate;
-        byTrade += d->CloseProfitByTrade;
+    zqx::BookIndex* index = Index();
+    if (index == nullptr || !index->Details().Sync(positionDetails) ||
+        !index->Details().ProfitSums(&byDate, &byTrade)) {
+        byDate = byTrade = 0;
+        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+            byDate += d->CloseProfitByDate;
+            byTrade += d->CloseProfitByTrade;
+        }
     }
     accountSummary.CloseProfitByDate = byDate;
     accountSummary.CloseProfitByTrade = byTrade;
