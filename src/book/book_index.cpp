@@ -417,6 +417,14 @@ void BookIndex::CheckContracts(TListBuffer& contracts) {
     }
 }
 
+bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositionEx& position,
+                 DetailIndex::Run** run) {
+    *run = nullptr;
+    return index != nullptr && index->Details().Sync(head) &&
+           index->Details().RunOf(position.ExchangeID, position.InstrumentID, position.Direction,
+                                  run);
+}
+
 size_t BookIndex::MemoryBytes() const {
     return ordersByID.MemoryBytes() + ordersByContract.MemoryBytes() + orderFlags.capacity() +
            (dirtyOrders.capacity() + quotedOrders.capacity()) * sizeof(int32_t) +

@@ -135,6 +135,11 @@ private:
     DetailIndex details;
 };
 
+// The run of the details of position's contract and side when the index serves (*run NULL when
+// there are none): true; false when the caller walks the chain at head.
+bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositionEx& position,
+                 DetailIndex::Run** run);
+
 // The first order with that key: through the index when it serves, else by a walk.
 int32_t FindOrderIndexed(BookIndex* index, TListBuffer& orders, const char* orderID);
 

@@ -176,14 +176,11 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
             position->Margin += d->Margin;
     };
     // Only the run of the position's contract and side can match.
-    zqx::BookIndex* index = Index();
     zqx::DetailIndex::Run* run = nullptr;
-    if (index != nullptr && index->Details().Sync(positionDetails) &&
-        index->Details().RunOf(position->ExchangeID, position->InstrumentID, position->Direction,
-                               &run)) {
+    if (zqx::DetailRunOf(Index(), positionDetails, *position, &run)) {
         if (run != nullptr)
-            index->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
-                                        &position->Margin);
+            Index()->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
+                                          &position->Margin);
     } else {
         for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
             add(d);

@@ -39,11 +39,8 @@ void CRavuZaduve::CalcPositionCost(CZqxContract* contract, CZqxPositionEx* posit
         positionSum += d->Volume * (openedToday ? d->OpenPrice : preSettlement);
     };
     // Only the run of the position's contract and side can match.
-    zqx::BookIndex* index = Index();
     zqx::DetailIndex::Run* run = nullptr;
-    if (index != nullptr && index->Details().Sync(positionDetails) &&
-        index->Details().RunOf(position->ExchangeID, position->InstrumentID, position->Direction,
-                               &run)) {
+    if (zqx::DetailRunOf(Index(), positionDetails, *position, &run)) {
         if (run != nullptr)
             for (const CZqxPositionDetailEx* d : run->nodes)
                 add(d);
