@@ -5,7 +5,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
-#include "book/book_text.h"
+#include "foundation/field_text.h"
 #include "orders/stop_file.h"
 
 namespace {

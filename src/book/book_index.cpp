@@ -5,8 +5,9 @@
 #include <new>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
 #include "book/margin_calc.h"
+#include "foundation/exchange_names.h"
+#include "foundation/field_text.h"
 
 namespace zqx {
 
@@ -88,7 +89,7 @@ void BookIndex::CountCancel(int32_t at, const CZqxOrder& o, int sign) {
     if (o.OrderStatus != '4' || o.OrderSysID[0] == '\0') return;
     ++cancels;
     flags |= kCancel;
-    if (FieldEquals(o.ExchangeID, "CFFEX")) {
+    if (IsCffex(o.ExchangeID)) {
         ++cancelsCffex;
         flags |= kCancelCffex;
     }
@@ -192,12 +193,11 @@ int32_t BookIndex::FirstOrderOf(TListBuffer& orders, const char* exchange, const
 bool BookIndex::RecomputeOrder(CRavuZaduve& trader, TListBuffer& orders, int32_t at, bool* quoted) {
     // A copy: the host's quote runs in between and may touch the book.
     const CZqxOrder order = OrderItems(orders)[at];
-    double margin = 0, commission = 0;
-    OrderMarginAndCommission(trader, lastMarginPriceType, order, false, &margin, &commission,
-                             quoted);
+    double margin = 0, fee = 0;
+    OrderMarginAndCommission(trader, lastMarginPriceType, order, false, &margin, &fee, quoted);
     if (!ordersReady || !ordersMark.Matches(orders)) return false;
     orderFlags[static_cast<size_t>(at)] &= static_cast<uint8_t>(~kDirty);
-    return frozenCash.Set(at, margin + commission);
+    return frozenCash.Set(at, margin + fee);
 }
 
 bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {

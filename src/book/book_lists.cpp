@@ -6,8 +6,8 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
-#include "book/book_text.h"
 #include "book/funds_common.h"
+#include "foundation/field_text.h"
 
 namespace {
 

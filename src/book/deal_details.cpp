@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
 #include "book/detail_index.h"
 #include "book/funds_common.h"
+#include "foundation/field_text.h"
 
 namespace zqx {
 
@@ -45,7 +45,7 @@ void OpenDetail(CRavuZaduve& trader, DetailIndex* index, int32_t tradeDate,
 void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* index,
                   int32_t tradeDate, bool shfe, const CZqxContract& contract,
                   const CZqxTrade& trade) {
-    const bool closeToday = trade.OffsetFlag == '2';
+    const bool closeToday = trade.OffsetFlag == kCloseToday;
     const double preSettlement = contract.PreSettlementPrice * 0.001;
     // An unknown trade direction has no opposite, so it closes no detail.
     const char side = OppositeSide(trade.Direction);
@@ -69,7 +69,7 @@ void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* 
 
         const int64_t lots = left < d->Volume ? left : d->Volume;
         const double factor = static_cast<double>(contract.VolumeMultiple) *
-                              static_cast<double>(lots) * (d->Direction == '0' ? 1.0 : -1.0);
+                              static_cast<double>(lots) * (d->Direction == kBuy ? 1.0 : -1.0);
         // By date, older lots count from the previous settlement price (a close today only ever
         // meets today's lots).
         const double base = openedToday ? d->OpenPrice : preSettlement;
@@ -96,11 +96,11 @@ void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, Detail
                          int32_t tradeDate, bool shfe, const CZqxContract& contract,
                          const CZqxTrade& trade) {
     switch (trade.OffsetFlag) {
-        case '0':
+        case kOpen:
             OpenDetail(trader, index, tradeDate, trade);
             break;
-        case '1':
-        case '2':
+        case kClose:
+        case kCloseToday:
             CloseDetails(trader, head, index, tradeDate, shfe, contract, trade);
             break;
         default:

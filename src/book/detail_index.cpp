@@ -6,8 +6,8 @@
 #include <iterator>
 #include <new>
 
-#include "book/book_text.h"
 #include "foundation/decimal_text.h"
+#include "foundation/field_text.h"
 
 namespace zqx {
 

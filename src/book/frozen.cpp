@@ -14,7 +14,7 @@ bool SameLine(const CZqxPositionEx& p, const CZqxOrder& o) {
 }
 
 bool TodayOrWhole(int8_t positionDate) {
-    return positionDate == 0 || positionDate == 2;
+    return positionDate == zqx::kWholePosition || positionDate == zqx::kOpenedToday;
 }
 
 // A stock bought today, partly or fully traded.
@@ -77,14 +77,15 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
         p->FrozenVolume = 0;
     }
 
-    const bool shfe = zqx::FieldEquals(n->ExchangeID, "SHFE");
+    const bool shfe = zqx::IsShfe(n->ExchangeID);
     const bool stock = zqx::IsStockExchange(n->ExchangeID);
     auto freeze = [&](const CZqxOrder& o) {
         if (o.HedgeFlag != n->HedgeFlag || !zqx::SameContract(o, *n)) return;
         if (zqx::IsWorking(o.OrderStatus) && o.Direction == n->Direction &&
             zqx::IsCloseOffset(o.OffsetFlag)) {
             // Only SHFE keeps today's lots apart; elsewhere a close-today order is a close.
-            const char offset = (o.OffsetFlag == '2' && !shfe) ? '1' : o.OffsetFlag;
+            const char offset =
+                (o.OffsetFlag == zqx::kCloseToday && !shfe) ? zqx::kClose : o.OffsetFlag;
             const int64_t rest = zqx::RestVolume(o);
             for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
                 if (!SameLine(*p, o) || p->Direction != closed ||
@@ -93,7 +94,7 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
                 zqx::AddVolume(p->FrozenVolume, rest);
                 changed = changed || rest != 0;
             }
-        } else if (stock && o.Direction == closed && o.OffsetFlag == '0' &&
+        } else if (stock && o.Direction == closed && o.OffsetFlag == zqx::kOpen &&
                    (o.OrderStatus == '2' || o.OrderStatus == '3')) {
             changed = FreezeBoughtToday(positions, o) || changed;
         }

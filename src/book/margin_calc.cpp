@@ -26,10 +26,10 @@ void ByMoneyAndVolume(const CZqxMarginRate& r, char direction, double* byMoney, 
 }
 
 void CommissionPair(const CZqxCommissionRate& r, char offset, double* byMoney, double* byVolume) {
-    if (offset == '2') {
+    if (offset == zqx::kCloseToday) {
         *byMoney = r.CloseTodayByMoney;
         *byVolume = r.CloseTodayByVolume;
-    } else if (offset == '1') {
+    } else if (offset == zqx::kClose) {
         *byMoney = r.CloseByMoney;
         *byVolume = r.CloseByVolume;
     } else {
@@ -91,7 +91,7 @@ void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
     std::memset(&quote, 0, sizeof(quote));
     double unused = 0;
     const bool fromQuote =
-        limitPrice == 0 || (offset == '0' && QuoteBasis(marginPriceType, quote, &unused));
+        limitPrice == 0 || (offset == zqx::kOpen && QuoteBasis(marginPriceType, quote, &unused));
     if (quoted != nullptr) *quoted = fromQuote;
     // Without a use for them the quote's prices stay 0: the figures are the same either way.
     if (quoteAlways || fromQuote) trader.GetQuote(key.exchange, key.instrument, &quote);
@@ -101,7 +101,7 @@ void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
         price = (zqx::IsBuy(direction) ? quote.AskPrice1 : quote.BidPrice1) * kThousandth;
     const double lots = static_cast<double>(rest);
 
-    if (offset == '0') {
+    if (offset == zqx::kOpen) {
         double basis = price;
         QuoteBasis(marginPriceType, quote, &basis);
         double byMoney = 0, byVolume = 0;
@@ -166,13 +166,14 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
     position->Margin = 0;
     CAutoLock lock(&queryLock);
     const int8_t date = position->PositionDate;
-    if (date < 0 || date > 2) return;
+    if (date < zqx::kWholePosition || date > zqx::kOpenedToday) return;
     auto add = [&](const CZqxPositionDetailEx* d) {
         if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
             !zqx::SameContract(*d, *position))
             return;
         const bool today = d->OpenDate == tradeDate;
-        if (date == 0 || (date == 1 && !today) || (date == 2 && today))
+        if (date == zqx::kWholePosition || (date == zqx::kBeforeToday && !today) ||
+            (date == zqx::kOpenedToday && today))
             position->Margin += d->Margin;
     };
     // Only the run of the position's contract and side can match.

@@ -8,10 +8,10 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
-#include "book/book_text.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "book/orders_ini_view.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_sound.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "book/orders_ini_view.h"
-#include "connection/terminal_id.h"
+#include "foundation/account_paths.h"
+#include "foundation/book_codes.h"
 #include "foundation/decimal_text.h"
-#include "orders/stop_file.h"
 #include "platform/zqx_ini.h"
 
 namespace zqx {
@@ -17,10 +17,6 @@ namespace {
 const char kInsertSection[] = "Insert";
 const char kSourceSection[] = "Source";
 const char kStopSection[] = "stop";
-
-const char* OrEmpty(const char* text) {
-    return text != nullptr ? text : "";
-}
 
 void ReadValue(OrdersIniView* view, const std::string& path, const char* section, const char* key,
                char* out, uint32_t size) {
@@ -40,13 +36,7 @@ double NumberAt(const char* text) {
 }  // namespace
 
 std::string OrdersIniPath(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
-    std::string path(OrEmpty(workingPath));
-    path += '/';
-    path += GetPlatformName(platform);
-    path += '_';
-    path += OrEmpty(accountID);
-    path += "/orders.ini";
-    return path;
+    return AccountFolder(workingPath, platform, accountID) + "/orders.ini";
 }
 
 void ReadInsertTime(const std::string& path, const char* orderID, char out[12],

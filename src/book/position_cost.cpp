@@ -4,8 +4,8 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
-#include "book/book_text.h"
 #include "book/funds_common.h"
+#include "foundation/field_text.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void CRavuZaduve::CalcPositionCost(CZqxContract* contract, CZqxPositionEx* posit
     if (!PositionDetailSupported() || contract == nullptr || position == nullptr) return;
     CAutoLock lock(&queryLock);
     // An SHFE record of older lots is rebuilt from the older details only.
-    const bool oldOnly = zqx::FieldEquals(position->ExchangeID, "SHFE");
+    const bool oldOnly = zqx::IsShfe(position->ExchangeID);
     const double preSettlement = contract->PreSettlementPrice * 0.001;
     int64_t total = 0;
     double openSum = 0;
@@ -66,7 +66,8 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
     if (price == nullptr) price = &ignoredPrice;
     *volume = 0;
     *price = 0;
-    if (exchange == nullptr || instrument == nullptr || (direction != '0' && direction != '1'))
+    if (exchange == nullptr || instrument == nullptr ||
+        (direction != zqx::kBuy && direction != zqx::kSell))
         return;
     const char opposite = zqx::OppositeSide(direction);
 
@@ -74,7 +75,7 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
     const CZqxTrade* list = zqx::ListItems<CZqxTrade>(trades);
     const int32_t count = trades.GetNum();
     auto isOpen = [&](const CZqxTrade& t) {
-        return t.OffsetFlag == '0' && t.Direction == direction && t.HedgeFlag == hedge &&
+        return t.OffsetFlag == zqx::kOpen && t.Direction == direction && t.HedgeFlag == hedge &&
                SameContract(t, exchange, instrument);
     };
     // The trades of the contract in list order: its group in the index, else the whole list
@@ -99,8 +100,8 @@ void CRavuZaduve::CalcTodayOpen(const char* exchange, const char* instrument, ch
     if (todayPart != 0) {
         for (int32_t i = head; i >= 0; i = after(i)) {
             const CZqxTrade& t = list[i];
-            if (t.OffsetFlag == '2' && t.Direction == opposite && t.HedgeFlag == hedge &&
-                SameContract(t, exchange, instrument)) {
+            if (t.OffsetFlag == zqx::kCloseToday && t.Direction == opposite &&
+                t.HedgeFlag == hedge && SameContract(t, exchange, instrument)) {
                 skip += t.Volume;
             }
         }
@@ -152,7 +153,7 @@ void CRavuZaduve::CalcPosition(const char* exchange, const char* instrument, cha
                     !SameContract(*p, exchange, instrument)) {
                     continue;
                 }
-                const bool today = p->PositionDate == 2;
+                const bool today = p->PositionDate == zqx::kOpenedToday;
                 (today ? todayLots : oldLots) += p->Volume;
                 (today ? todayFree : oldFree) += static_cast<int64_t>(p->Volume) - p->FrozenVolume;
             }

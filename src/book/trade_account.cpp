@@ -75,7 +75,7 @@ void CRavuZaduve::CalcCancelTimes() {
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         const CZqxOrder& o = items[i];
         if (o.OrderStatus != '4' || o.OrderSysID[0] == '\0') continue;
-        if (cffexOnly && !zqx::FieldEquals(o.ExchangeID, "CFFEX")) continue;
+        if (cffexOnly && !zqx::IsCffex(o.ExchangeID)) continue;
         ++count;
     }
     cancelCount = count;
