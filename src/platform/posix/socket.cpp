@@ -10,8 +10,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "platform/posix/socket_error.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -31,6 +33,10 @@ timeval Millis(int ms) {
 }
 
 }  // namespace
+
+int zqx::SocketFailFromErrno() {
+    return Fail();
+}
 
 ZQX_SOCKET ZqxTcpSocket() {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -215,4 +221,10 @@ int ZqxShutdownSend(ZQX_SOCKET s) {
 
 int ZqxSocketLastError() {
     return t_socketError;
+}
+
+void ZqxSocketErrorText(int code, char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    const int e = code == ZQX_WOULD_BLOCK ? EAGAIN : code > 10000 ? code - 10000 : 0;
+    std::snprintf(out, size, "%s", e ? std::strerror(e) : "no system error");
 }
