@@ -174,6 +174,8 @@ public:
                 trader->SortContracts();
                 ref->SortContracts();
             }
+        } else if (kind < 98) {
+            PendingOrder();
         } else {
             ZqxTestAdvanceTicks(1 + Pick(3));
         }
@@ -386,6 +388,30 @@ private:
         CZqxTrade u = t;
         trader->TradeNotice(given, &t);
         ref->TradeNotice(given, &u);
+    }
+
+    // The pending-order code takes records out of the order list itself: the book must notice.
+    void PendingOrder() {
+        if (Pick(2)) {
+            CZqxOrder p = AnyOrder();
+            Set(p.OrderID, OrderKey(nextKey++).c_str());
+            p.OrderStatus = 'p';
+            trader->AddOrder(&p);
+            ref->AddOrder(p);
+            return;
+        }
+        CZqxOrder fired;
+        if (!trader->GetPendingTriggered(nullptr, &fired)) return;
+        std::vector<CZqxOrder> list = ref->Orders();
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].OrderStatus == 'p') {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        ref->ClearOrder();
+        for (const CZqxOrder& o : list)
+            ref->AddOrder(o);
     }
 
     // A full query's answer again, in another order, sometimes with an edited record or a
