@@ -139,8 +139,11 @@ void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
 
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
-    // The detail may be a node of the chain, whose margin the index keeps.
-    if (bookIndex != nullptr) bookIndex->Details().MarginsMayHaveChanged();
+    {
+        // The detail may be a node of the chain, whose margin the index keeps.
+        CAutoLock lock(&queryLock);
+        if (bookIndex != nullptr) bookIndex->Details().MarginsMayHaveChanged();
+    }
     detail->Margin = 0;
     const zqx::ContractKey key(*detail);
     Rates rates;
