@@ -27,6 +27,7 @@
 #include "ZqxHostPool.h"
 #include "ZqxTextFields.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/orders_ini.h"
 #include "book/orders_ini_view.h"
 #include "platform/zqx_testprocess.h"
@@ -80,8 +81,14 @@ public:
     }
     std::vector<CZqxPositionDetailEx> dayDetails;
     std::vector<CZqxPositionEx> dayPositions;
-    double IndexBytes() const { return bookIndex ? double(bookIndex->MemoryBytes()) : 0; }
-    double IniBytes() const { return ordersIni ? double(ordersIni->MemoryBytes()) : 0; }
+    double IndexBytes() const {
+        zqx::BookState* state = zqx::FindBookState(this, false);
+        return state && state->index ? double(state->index->MemoryBytes()) : 0;
+    }
+    double IniBytes() const {
+        zqx::BookState* state = zqx::FindBookState(this, false);
+        return state && state->ordersIni ? double(state->ordersIni->MemoryBytes()) : 0;
+    }
 };
 
 std::string OrderKey(int i) {

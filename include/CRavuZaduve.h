@@ -484,11 +484,7 @@ protected:
     // ---- State of the book computations, one block per concern (appended as they arrive).
     // -- margin and commission
     // -- frozen volumes and funds
-    // Look-ups by key and each record's kept share of the funds figures; made on first use.
-    zqx::BookIndex* bookIndex = nullptr;
     // -- orders.ini
-    // The file as last read, checked against the file before each use; made on first use.
-    zqx::OrdersIniView* ordersIni = nullptr;
     // -- positions on deal
     // -- order and trade notices
     // -- stop settings

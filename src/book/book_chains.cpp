@@ -5,6 +5,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "foundation/field_text.h"
 #include "orders/stop_file.h"
 
@@ -105,7 +106,7 @@ void FreeChain(CRavuZaduve& trader, Node*& head) {
 void CRavuZaduve::ClearPositionDetail() {
     CAutoLock lock(&queryLock);
     FreeChain(*this, positionDetails);
-    if (bookIndex != nullptr) bookIndex->Details().Moved();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().Moved();
 }
 
 void CRavuZaduve::ClearBanks() {

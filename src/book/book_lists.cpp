@@ -6,6 +6,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "foundation/field_text.h"
 
@@ -30,17 +31,20 @@ unsigned CopyOut(TListBuffer& list, void* out, unsigned capacity) {
 }  // namespace
 
 zqx::BookIndex* CRavuZaduve::Index() {
-    if (bookIndex == nullptr) bookIndex = new (std::nothrow) zqx::BookIndex();
-    return bookIndex;
+    zqx::BookState* state = zqx::FindBookState(this, true);
+    if (state == nullptr) return nullptr;
+    if (state->index == nullptr) state->index = new (std::nothrow) zqx::BookIndex();
+    return state->index;
 }
 
 void CRavuZaduve::BookListsChanged() {
     CAutoLock lock(&queryLock);
-    if (bookIndex == nullptr) return;
-    bookIndex->OrdersMoved();
-    bookIndex->TradesMoved();
-    bookIndex->ContractsChanged();
-    bookIndex->Details().Moved();
+    zqx::BookIndex* kept = zqx::KeptIndex(this);
+    if (kept == nullptr) return;
+    kept->OrdersMoved();
+    kept->TradesMoved();
+    kept->ContractsChanged();
+    kept->Details().Moved();
 }
 
 int32_t zqx::FindOrderIndexed(BookIndex* index, TListBuffer& orders, const char* orderID) {
@@ -52,20 +56,20 @@ int32_t zqx::FindOrderIndexed(BookIndex* index, TListBuffer& orders, const char*
 void CRavuZaduve::ClearOrder() {
     CAutoLock lock(&queryLock);
     orders.Clear();
-    if (bookIndex != nullptr) bookIndex->OrdersMoved();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrdersMoved();
 }
 
 void CRavuZaduve::ClearTrade() {
     CAutoLock lock(&queryLock);
     trades.Clear();
-    if (bookIndex != nullptr) bookIndex->TradesMoved();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradesMoved();
 }
 
 // 0 when the list could not grow: a lost contract must not be reported as stored.
 int CRavuZaduve::AddContract(CZqxTraderContract* contract) {
     if (contract == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    if (bookIndex != nullptr) bookIndex->ContractsChanged();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->ContractsChanged();
     return Append(contracts, contract) ? 1 : 0;
 }
 
@@ -99,7 +103,7 @@ bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
     CZqxOrder merged = before;
     merged.MergeFrom(*order);
     orders.Modify(at, &merged);
-    if (bookIndex != nullptr) bookIndex->OrderChanged(orders, at, before);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
     return true;
 }
 
@@ -132,7 +136,7 @@ int CRavuZaduve::ModifyTrade(CZqxTrade* trade) {
     if (at < 0) return AddTrade(trade);
     const CZqxTrade before = items[at];
     trades.Modify(at, trade);
-    if (bookIndex != nullptr) bookIndex->TradeChanged(trades, at, before);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradeChanged(trades, at, before);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "foundation/field_text.h"
 
@@ -116,21 +117,21 @@ int CRavuZaduve::SortOrders() {
     CAutoLock lock(&queryLock);
     orders.sort(CompareOrders);
     // Records may have moved (equal keys too: the sort is not stable).
-    if (bookIndex != nullptr) bookIndex->OrdersMoved();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrdersMoved();
     return 1;
 }
 
 int CRavuZaduve::SortTrades() {
     CAutoLock lock(&queryLock);
     trades.sort(CompareTrades);
-    if (bookIndex != nullptr) bookIndex->TradesMoved();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradesMoved();
     return 1;
 }
 
 int CRavuZaduve::SortContracts() {
     CAutoLock lock(&queryLock);
     contracts.sort(CompareContracts);
-    if (bookIndex != nullptr) bookIndex->ContractsChanged();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->ContractsChanged();
     return 1;
 }
 

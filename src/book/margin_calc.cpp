@@ -4,6 +4,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "book/margin_calc.h"
 
@@ -142,7 +143,7 @@ void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     {
         // The detail may be a node of the chain, whose margin the index keeps.
         CAutoLock lock(&queryLock);
-        if (bookIndex != nullptr) bookIndex->Details().MarginsMayHaveChanged();
+        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().MarginsMayHaveChanged();
     }
     detail->Margin = 0;
     const zqx::ContractKey key(*detail);

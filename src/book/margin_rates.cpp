@@ -5,6 +5,7 @@
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 
 namespace {
@@ -98,7 +99,7 @@ int CRavuZaduve::SetMarginRate(CZqxMarginRate* rate) {
     CZqxTraderContract* c = GetContract(rate->ExchangeID, rate->InstrumentID);
     if (c == nullptr) return 0;
     c->MarginRate[zqx::MarginSlot(rate->HedgeFlag)] = *rate;
-    if (bookIndex != nullptr) bookIndex->RatesChanged(orders, trades, *c);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->RatesChanged(orders, trades, *c);
     return 1;
 }
 
@@ -108,6 +109,6 @@ int CRavuZaduve::SetCommissionRate(CZqxCommissionRate* rate) {
     CZqxTraderContract* c = GetContract(rate->ExchangeID, rate->InstrumentID);
     if (c == nullptr) return 0;
     c->CommissionRate = *rate;
-    if (bookIndex != nullptr) bookIndex->RatesChanged(orders, trades, *c);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->RatesChanged(orders, trades, *c);
     return 1;
 }

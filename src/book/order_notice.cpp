@@ -8,6 +8,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "book/orders_ini_view.h"
@@ -91,8 +92,10 @@ std::string FieldText(const char (&field)[N]) {
 }  // namespace
 
 zqx::OrdersIniView* CRavuZaduve::OrdersIni() {
-    if (ordersIni == nullptr) ordersIni = new (std::nothrow) zqx::OrdersIniView();
-    return ordersIni;
+    zqx::BookState* state = zqx::FindBookState(this, true);
+    if (state == nullptr) return nullptr;
+    if (state->ordersIni == nullptr) state->ordersIni = new (std::nothrow) zqx::OrdersIniView();
+    return state->ordersIni;
 }
 
 void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
@@ -135,7 +138,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         merged.TickStamp = 0;
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
-        if (bookIndex != nullptr) bookIndex->OrderChanged(orders, at, before);
+        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
         OnOrdersChanged();
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);

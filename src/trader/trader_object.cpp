@@ -4,8 +4,7 @@
 #include "CRavuZaduve.h"
 #include "EBufferPool.h"
 #include "ZqxTextFields.h"
-#include "book/book_index.h"
-#include "book/orders_ini_view.h"
+#include "book/book_state.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -80,8 +79,7 @@ CRavuZaduve::~CRavuZaduve() {
     CRavuZaduve::Close();
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
-    delete bookIndex;
-    delete ordersIni;
+    zqx::DropBookState(this);
     // The record sets, lists and the event go with their members.
 }
 
