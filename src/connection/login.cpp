@@ -69,6 +69,7 @@ TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
 
     // The host's texts go into the login line as they are: one that would break the line is
     // never sent to any server.
+    if (accountIDRefusal) return report(1, accountIDRefusal);
     if (const char* bad = zqx::FindUnsafeField({
             {task->params[0], sizeof(task->params[0]), kZqxTextBadPassword},
             {task->params[2], sizeof(task->params[2]), kZqxTextBadLoginParam2},
