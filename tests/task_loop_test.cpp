@@ -506,6 +506,13 @@ TEST_F(TaskLoopThreaded, TransportFailureIsReportedToTheCurrentTaskThenTheConnec
              return TRT_DONE;
          },
          kZqxTextRecvFailed},
+        {"peer reset",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+             s.ResetConnection(c);
+             arrived(sock);
+             return TRT_DONE;
+         },
+         kZqxTextRecvFailed},
         {"length 4097",
          [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
              s.SendRaw(c, std::string("\x01\x10\x00", 3));
