@@ -1,0 +1,142 @@
+// A whole trader through the real task thread: logged in (it holds one end of a socket pair and
+// the connection key), with an account query, an order query and an order insert in flight
+// (request numbers 2, 3 and 4), it receives frames sealed from fuzzed plaintext (fuzz_plain.h) on
+// the other end, followed by a last notice. Whatever the frames hold, the loop must take them all
+// and reach that notice, or lose the connection; and it must stop when asked.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZqxTextFields.h"
+#include "fuzz_key.h"
+#include "fuzz_plain.h"
+#include "platform/zqx_socket.h"
+#include "support/capture_adapter.h"
+
+namespace {
+
+constexpr char kLastNotice[] = "N|fuzz-end|";
+
+class LoopTrader : public CaptureAdapter {
+public:
+    // The state of a login that succeeded on s.
+    void Adopt(ZQX_SOCKET s) {
+        socket = s;
+        desKey = *FuzzKey();
+        requestNo = 1;
+        CopyText(password, sizeof(password), "pw-fuzz");
+        std::lock_guard<std::mutex> guard(mutex);
+        ended = false;
+    }
+    // Waits until the last notice arrived or the connection was lost.
+    bool WaitEnded() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return ended; });
+    }
+
+    void ProcessNotify(const char* line) override {
+        if (std::strcmp(line, kLastNotice) == 0) End();
+    }
+    void OnConnectionStatus(int, int status) override {
+        if (status < 0) End();
+    }
+
+private:
+    void End() {
+        std::lock_guard<std::mutex> guard(mutex);
+        ended = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+};
+
+TaskInfo Task(ZQX_TASKTYPE type, int32_t id) {
+    TaskInfo task;
+    std::memset(&task, 0, sizeof(task));
+    task.taskType = type;
+    task.requestID = id;
+    return task;
+}
+
+void SendAll(ZQX_SOCKET s, const std::vector<unsigned char>& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const int n = ZqxSend(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+        if (n <= 0) return;  // the trader closed its end
+        sent += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static LoopTrader* trader = new LoopTrader();
+    const ZqxDesKey* ks = FuzzKey();
+    std::vector<unsigned char> stream;
+    for (const PlainFrame& f : PlainFrames(data, size, ks))
+        stream.insert(stream.end(), f.bytes.begin(), f.bytes.end());
+    unsigned char work[zqx::kFrameMax];
+    unsigned char frame[zqx::kFrameMax];
+    const uint32_t last = zqx::EncodeFrame(
+        ks, work, frame, reinterpret_cast<const unsigned char*>(kLastNotice), sizeof(kLastNotice));
+    stream.insert(stream.end(), frame, frame + last);
+
+    ZQX_SOCKET pair[2];
+    if (ZqxSocketPair(pair) != 0) std::abort();
+    ZqxSetNonBlocking(pair[0], 1);
+    trader->Adopt(pair[0]);
+    trader->RequestStop(0);
+    TaskInfo account = Task(ZQX_TASK_QUERY_ACCOUNT, 1);
+    TaskInfo orders = Task(ZQX_TASK_QUERY_ORDER, 2);
+    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 3);
+    CopyText(insert.params[0], sizeof(insert.params[0]), "SHFE");
+    CopyText(insert.params[1], sizeof(insert.params[1]), "rb2505");
+    insert.values[4] = 1;
+    trader->AddTask(&account);
+    trader->AddTask(&orders);
+    trader->AddTask(&insert);
+
+    std::thread loop(&CRavuZaduve::TaskThread, trader);
+    // The three requests go out first, one per pass of the loop; an empty frame after each
+    // wakes the loop from its wait at once.
+    static const std::vector<unsigned char> keepAlive = {0, 0, 0};
+    zqx::CFrameReader reader;
+    std::vector<char> text(zqx::kTaskTextSize);
+    for (int requests = 0; requests < 3;) {
+        if (ZqxWaitReadable(pair[1], 5000) != 1) std::abort();
+        const int n = ZqxRecv(pair[1], reader.Space(), static_cast<int>(reader.Room()));
+        if (n <= 0) std::abort();
+        reader.Received(static_cast<uint32_t>(n));
+        while (reader.Next(ks, text.data()) == zqx::ZQX_FRAME_MESSAGE) {
+            if (text[0] == '\0') continue;  // the loop's own keep-alive
+            ++requests;
+            SendAll(pair[1], keepAlive);
+        }
+    }
+    SendAll(pair[1], stream);
+    if (!trader->WaitEnded()) std::abort();  // the loop neither took the frames nor lost them
+    trader->RequestStop(1);
+    // Wakes the loop from its wait on the socket, should it still be connected.
+    SendAll(pair[1], keepAlive);
+    loop.join();
+
+    trader->Close();  // the trader's end, when still open
+    ZqxCloseSocket(pair[1]);
+    TaskInfo queued;
+    while (trader->GetTask(queued)) {
+    }
+    trader->ClearEvents();
+    trader->ClearOrder();
+    trader->ClearTrade();
+    trader->ClearPosition();
+    return 0;
+}
