@@ -7,6 +7,8 @@
 
 #include "ZqxPlatform.h"
 
+// Every move of the counter is seen at once by the platform-clock waits in progress
+// (zqx_wait.h); a test takes the counter over (set or freeze) before it starts threads that wait.
 // Moves the tick counter so that it reads now from this moment on (it keeps running).
 void ZqxTestSetTickCount(uint32_t now);
 // Stops the tick counter at now: it reads now until moved by ZqxTestAdvanceTicks.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/zqx_testhooks.h"
+#include "platform/zqx_wait.h"
 
 namespace {
 
@@ -37,21 +38,25 @@ extern "C" uint32_t ZqxGetTickCount(void) {
 void ZqxTestSetTickCount(uint32_t now) {
     g_ticksFrozen.store(false, std::memory_order_release);
     g_tickOffset.store(now - RealTicks(), std::memory_order_relaxed);
+    ZqxWakeClockSleepers();
 }
 
 void ZqxTestFreezeTicks(uint32_t now) {
     g_frozenTicks.store(now, std::memory_order_relaxed);
     g_ticksFrozen.store(true, std::memory_order_release);
+    ZqxWakeClockSleepers();
 }
 
 void ZqxTestAdvanceTicks(uint32_t ms) {
     g_frozenTicks.fetch_add(ms, std::memory_order_relaxed);
     g_tickOffset.fetch_add(ms, std::memory_order_relaxed);
+    ZqxWakeClockSleepers();
 }
 
 void ZqxTestResetTicks() {
     g_ticksFrozen.store(false, std::memory_order_release);
     g_tickOffset.store(0, std::memory_order_relaxed);
+    ZqxWakeClockSleepers();
 }
 
 extern "C" void ZqxGetLocalTime(ZQX_SYSTEMTIME* out) {

@@ -1,31 +1,51 @@
 // Auto-reset event. A signal with threads waiting releases exactly one of them; with none
 // waiting it leaves the event signalled for exactly one later wait. Releases are counted, so two
 // signals for two blocked waiters wake both (a single flag would let one of them sleep on).
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+// The waits themselves are in wait_posix.cpp; an eventfd lets them poll the event together
+// with a socket.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <new>
 
-#include "ZqxPlatform.h"
+#include "platform/event_posix.h"
 
-namespace {
+namespace zqx {
 
-struct EventImpl {
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool signalled = false;  // set while nobody waits
-    int waiting = 0;         // threads blocked in a wait
-    int releases = 0;        // signals handed to blocked threads, not yet taken
-};
-
-EventImpl* Impl(ZQX_HANDLE h) {
-    return static_cast<EventImpl*>(h);
+void Sync(EventImpl* e) {
+    const bool wanted = e->signalled || e->releases > 0 || e->clockMoved;
+    if (wanted == e->fdReadable) return;
+    uint64_t value = 1;
+    ssize_t done =
+        wanted ? ::write(e->fd, &value, sizeof(value)) : ::read(e->fd, &value, sizeof(value));
+    // A non-blocking eventfd that holds at most 1 takes an 8-byte write and gives an 8-byte
+    // read whenever the flag says so; nothing else touches it.
+    if (done == static_cast<ssize_t>(sizeof(value))) e->fdReadable = wanted;
 }
 
-}  // namespace
+void LeaveWithoutSignal(EventImpl* e) {
+    --e->waiting;
+    if (e->releases > e->waiting) {
+        e->releases = e->waiting;
+        e->signalled = true;
+    }
+}
+
+}  // namespace zqx
+
+using zqx::EventImpl;
+using zqx::Impl;
 
 extern "C" ZQX_HANDLE ZqxCreateEvent(void) {
-    return new (std::nothrow) EventImpl;
+    EventImpl* e = new (std::nothrow) EventImpl;
+    if (!e) return nullptr;
+    e->fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (e->fd < 0) {
+        delete e;
+        return nullptr;
+    }
+    return e;
 }
 
 extern "C" int ZqxSetEvent(ZQX_HANDLE h) {
@@ -34,15 +54,13 @@ extern "C" int ZqxSetEvent(ZQX_HANDLE h) {
         return 0;
     }
     EventImpl* e = Impl(h);
-    {
-        std::lock_guard<std::mutex> guard(e->mutex);
-        if (e->waiting > e->releases) {
-            ++e->releases;
-        } else {
-            e->signalled = true;
-        }
+    std::lock_guard<std::mutex> guard(e->mutex);
+    if (e->waiting > e->releases) {
+        ++e->releases;
+    } else {
+        e->signalled = true;
     }
-    e->cond.notify_one();
+    zqx::Sync(e);
     return 1;
 }
 
@@ -54,35 +72,8 @@ extern "C" int ZqxResetEvent(ZQX_HANDLE h) {
     EventImpl* e = Impl(h);
     std::lock_guard<std::mutex> guard(e->mutex);
     e->signalled = false;
+    zqx::Sync(e);
     return 1;
-}
-
-extern "C" unsigned long ZqxWaitEvent(ZQX_HANDLE h, unsigned long ms) {
-    if (!h) {
-        ZqxSetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    }
-    EventImpl* e = Impl(h);
-    std::unique_lock<std::mutex> guard(e->mutex);
-    if (e->signalled) {
-        e->signalled = false;
-        return WAIT_OBJECT_0;
-    }
-    if (ms == 0) return WAIT_TIMEOUT;
-    ++e->waiting;
-    auto released = [e] { return e->releases > 0; };
-    // The Windows wait takes a 32-bit count, so anything from INFINITE up (a -1 included) waits
-    // without limit; such counts would also overflow the clock arithmetic of a timed wait.
-    bool got = true;
-    if (ms >= INFINITE) {
-        e->cond.wait(guard, released);
-    } else {
-        got = e->cond.wait_for(guard, std::chrono::milliseconds(ms), released);
-    }
-    --e->waiting;
-    if (!got) return WAIT_TIMEOUT;
-    --e->releases;
-    return WAIT_OBJECT_0;
 }
 
 extern "C" int ZqxCloseEvent(ZQX_HANDLE h) {
@@ -90,6 +81,8 @@ extern "C" int ZqxCloseEvent(ZQX_HANDLE h) {
         ZqxSetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    delete Impl(h);
+    EventImpl* e = Impl(h);
+    ::close(e->fd);
+    delete e;
     return 1;
 }

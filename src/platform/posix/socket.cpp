@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "platform/socket_error_posix.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -38,6 +39,10 @@ timeval Millis(int ms) {
 }
 
 }  // namespace
+
+int zqx::SocketFailFromErrno() {
+    return Fail();
+}
 
 ZQX_SOCKET ZqxTcpSocket() {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
