@@ -7,7 +7,7 @@ endif()
 set(ZQX_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/src/platform/${ZQX_PLATFORM_BACKEND})
 set(ZQX_PLATFORM_SOURCES)
 foreach(name adapters clock disk event file gbk_text lock memory message_box module pages socket
-             sound)
+             sound wait)
     list(APPEND ZQX_PLATFORM_SOURCES ${ZQX_PLATFORM_DIR}/${name}.cpp)
 endforeach()
 set(ZQX_TEST_PLATFORM_SOURCES ${ZQX_PLATFORM_DIR}/testprocess.cpp)

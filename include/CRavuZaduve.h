@@ -14,6 +14,7 @@
 #include "ZqxExport.h"
 #include "ZqxPlatform.h"
 #include "ZqxRecords.h"
+#include "ZqxStopFlag.h"
 #include "ZqxSync.h"
 #include "ZqxTasks.h"
 #include "ZqxTypes.h"
@@ -372,6 +373,9 @@ public:
     int IsCzce(const char* exchange) const;
 
 protected:
+    // A store to stopRequested wakes the task thread through taskEvent.
+    friend class CZqxStopFlag;
+
     // The next request number: never 0, wrapping from the largest 32-bit value to the smallest.
     int GetRequestNo();
     // Returns every bank record to the pool (Close does).
@@ -409,7 +413,8 @@ protected:
     CZqxProxy* proxy;
     ZQX_NETWORKTYPE networkType;
     uint32_t capabilities;
-    volatile int32_t stopRequested;
+    // Nonzero asks the task thread to end. A store to it wakes the thread; see ZqxStopFlag.h.
+    CZqxStopFlag stopRequested;
     int32_t brokerNo;
     char broker[64];
     char loginValue[16];
@@ -480,4 +485,10 @@ protected:
     // file still holds them, and bringing them back could have them sent twice.
     TListBuffer pendingGone{0, sizeof(CZqxOrder::OrderID), 16};
     // -- opening limits
+
+private:
+    // The task thread's loop and one login, each an object of named steps inside the library
+    // (types only: the object layout stays as it is).
+    class CTaskSession;
+    class CLoginAttempt;
 };

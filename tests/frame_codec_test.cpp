@@ -671,8 +671,9 @@ TEST_F(FrameCodec, AcknowledgementMustDecodeToExactlyZqts) {
 
 TEST_F(FrameCodec, AcknowledgementRecvFailureAndStop) {
     volatile int32_t stop = 1;
+    const zqx::ZqxLoginWatch watch{&stop, nullptr, 0};
     Write(peer, RefFrame(ref, Of("ZQTS")));
-    EXPECT_EQ(zqx::RecvAck(ours, &key, &stop), zqx::ZQX_ACK_STOPPED);
+    EXPECT_EQ(zqx::RecvAck(ours, &key, &watch), zqx::ZQX_ACK_STOPPED);
     Drain(ours);
     Bytes partial = RefFrame(ref, Of("ZQTS"));
     partial.resize(5);

@@ -53,6 +53,9 @@ public:
         return SendRequest(sock, line, n);
     }
     ZQX_SOCKET Socket() const { return socket; }
+    // An adapter's own store, past RequestStop.
+    void StoreStop(int32_t value) { stopRequested = value; }
+    void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
 
     // What the query-account task does instead of sending, when set (runs on the loop thread).
     std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
@@ -158,7 +161,17 @@ protected:
     }
 
     void StartLoop() {
-        loop = std::thread([this] { CRavuZaduve::TaskThread(&trader); });
+        loopEnded = false;
+        loop = std::thread([this] {
+            CRavuZaduve::TaskThread(&trader);
+            loopEnded = true;
+        });
+    }
+    // Whether the loop ends within ms of real time.
+    bool LoopEndsWithin(uint32_t ms) {
+        for (uint32_t waited = 0; waited < ms && !loopEnded; waited += 1, Idle(1)) {
+        }
+        return loopEnded;
     }
     void StopLoop() {
         trader.RequestStop();
@@ -207,6 +220,7 @@ protected:
     SimScript script;
     LoopTrader trader;
     std::thread loop;
+    std::atomic<bool> loopEnded{false};
 };
 
 TEST_F(TaskLoopThreaded, RequestAnsweredInPartsReachesItsOperationUntilTheFinalLine) {
@@ -585,6 +599,96 @@ TEST_F(TaskLoopThreaded, StopSetBeforeTheStartEndsAtOnce) {
     StartLoop();
     loop.join();
     EXPECT_EQ(trader.Events(), Events{Gbk("Log|0|", kZqxTextQuitTrading)});
+}
+
+// The clock stands still in these tests: nothing but the task event can wake the loop.
+TEST_F(TaskLoopThreaded, AQueuedTaskGoesOutWhileTheClockStandsStill) {
+    LogIn();
+    Idle(30);  // asleep until the keep-alive, 45 s of clock time away
+    const size_t before = sim.ReceivedLines().size();
+    Queue(Task(ZQX_TASK_QUERY_TRADE, 5));
+    EXPECT_TRUE(sim.WaitForLines(before + 1, kWaitMs));
+}
+
+// One task per pass, in order, and the frames that came meanwhile are handled before the next
+// task: each operation has the server send a notice and waits until it is there to read.
+TEST_F(TaskLoopThreaded, QueuedTasksGoOutOnePerPassWithTheFramesBetweenHandled) {
+    const int connection = LogIn();
+    trader.accountHook = [&](ZQX_SOCKET sock, TaskInfo* task) {
+        const std::string id = std::to_string(task->requestID);
+        trader.Record("op|" + id);
+        EXPECT_TRUE(sim.SendMessage(connection, {"N|after " + id + "|"}));
+        EXPECT_EQ(ZqxWaitReadable(sock, kWaitMs), 1);
+        return TRT_DONE;
+    };
+    for (int32_t id = 1; id <= 3; ++id)
+        Queue(Task(ZQX_TASK_QUERY_ACCOUNT, id));
+    ASSERT_TRUE(WaitFor("Notify|N|after 3|"));
+    EXPECT_EQ(Tail(6), (Events{"op|1", "Notify|N|after 1|", "op|2", "Notify|N|after 2|", "op|3",
+                               "Notify|N|after 3|"}));
+    trader.accountHook = nullptr;
+}
+
+// A stop ends the loop at once wherever it sleeps, asked for with RequestStop or stored into
+// stopRequested by an adapter; the clock stands still, so no deadline could end the sleep.
+enum class Asleep { kConnected, kOfflineNoPassword, kOfflineBeforeRelogin, kLoginAnswer };
+struct StopCase {
+    const char* name;
+    Asleep where;
+    bool direct;  // stored into stopRequested rather than through RequestStop
+};
+
+class TaskLoopStopThreaded : public TaskLoopThreaded,
+                             public ::testing::WithParamInterface<StopCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sleeps, TaskLoopStopThreaded,
+    ::testing::Values(StopCase{"Connected", Asleep::kConnected, false},
+                      StopCase{"ConnectedDirect", Asleep::kConnected, true},
+                      StopCase{"OfflineDirect", Asleep::kOfflineNoPassword, true},
+                      StopCase{"BeforeRelogin", Asleep::kOfflineBeforeRelogin, false},
+                      StopCase{"BeforeReloginDirect", Asleep::kOfflineBeforeRelogin, true},
+                      StopCase{"LoginAnswer", Asleep::kLoginAnswer, false},
+                      StopCase{"LoginAnswerDirect", Asleep::kLoginAnswer, true}),
+    [](const ::testing::TestParamInfo<StopCase>& param) { return param.param.name; });
+
+TEST_P(TaskLoopStopThreaded, AStopWakesTheLoopWhereverItSleeps) {
+    const StopCase& c = GetParam();
+    switch (c.where) {
+        case Asleep::kConnected:
+            LogIn();
+            break;
+        case Asleep::kOfflineNoPassword:
+            StartLoop();
+            break;
+        case Asleep::kOfflineBeforeRelogin:
+            ASSERT_TRUE(sim.DropConnection(LogIn()));
+            ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+            break;
+        case Asleep::kLoginAnswer:
+            // Neither the server's answer nor the receive time-out comes in this test's time.
+            trader.SetLoginTimeout(600000);
+            sim.SetSlowAnswerDelay(600000);
+            sim.SetFault(zqxsim::SimFault::kSlowLoginAnswer);
+            StartLoop();
+            Queue(LoginTask(kPassword));
+            ASSERT_TRUE(sim.WaitForLines(1, kWaitMs));  // the login request is in
+            break;
+    }
+    Idle(30);
+    const size_t callbacks = trader.EventsStartingWith("On").size();
+    if (c.direct) {
+        trader.StoreStop(1);
+    } else {
+        trader.RequestStop();
+    }
+    const bool ended = LoopEndsWithin(1000);
+    if (!ended) ZqxTestAdvanceTicks(600000);  // frees a login that missed the stop
+    EXPECT_TRUE(ended);
+    loop.join();
+    EXPECT_EQ(trader.Events().back(), Gbk("Log|0|", kZqxTextQuitTrading));
+    // A login that a stop ends says nothing to the host.
+    EXPECT_EQ(trader.EventsStartingWith("On").size(), callbacks);
 }
 
 // Which operation each task type reaches, and what the common request hands on. A marker task

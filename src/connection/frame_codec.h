@@ -98,14 +98,28 @@ int DecodeFrame(const ZqxDesKey* ks, char* text, const unsigned char* header,
 // frame announced does not fit kFrameMax bytes.
 int DecodeLoginFrame(const ZqxDesKey* ks, char* text, unsigned char* work);
 
+// What the login's receive waits watch besides the socket: the trader's stop word (NULL: none),
+// the event that a store to it sets (NULL: none), and how long one wait for bytes may last on
+// the platform clock (0: without limit), as the socket's receive time-out would.
+struct ZqxLoginWatch {
+    const volatile int32_t* stop;
+    ZQX_HANDLE wake;
+    uint32_t timeoutMs;
+};
+// A stop stored past the flag type wakes nobody: waits look at the word at least this often.
+constexpr uint32_t kStopLookMs = 1000;
+
 // Reads exactly one frame from the blocking socket and decodes it as DecodeLoginFrame does.
-// 0 when a recv gives 0 or less or the frame does not fit kFrameMax bytes.
-int RecvFrame(ZQX_SOCKET sock, const ZqxDesKey* ks, char* text, unsigned char* work);
+// 1 when decoded; 0 when no bytes came in time, a recv gives 0 or less, or the frame does not fit
+// kFrameMax bytes; -1 when the stop word was seen set while waiting or after a recv. watch may
+// be NULL: blocking receives with the socket's own time-out, and no stop.
+int RecvFrame(ZQX_SOCKET sock, const ZqxDesKey* ks, char* text, unsigned char* work,
+              const ZqxLoginWatch* watch = nullptr);
 
 enum ZqxAckResult : int32_t {
     ZQX_ACK_OK = 0,
-    ZQX_ACK_RECV_FAILED = 1,       // a recv gave 0 or less
-    ZQX_ACK_STOPPED = 2,           // the stop flag was seen set after a recv
+    ZQX_ACK_RECV_FAILED = 1,       // no bytes in time, or a recv gave 0 or less
+    ZQX_ACK_STOPPED = 2,           // the stop word was seen set while waiting or after a recv
     ZQX_ACK_TOO_LARGE = 3,         // the header announces a frame above kFrameMax bytes
     ZQX_ACK_NOT_DECOMPRESSED = 4,  // Z set and the body does not decompress within kAckLimit
     ZQX_ACK_NOT_ZQTS = 5,          // the decoded body is not exactly "ZQTS"
@@ -115,9 +129,8 @@ enum ZqxAckResult : int32_t {
 ZqxAckResult DecodeAck(const ZqxDesKey* ks, const unsigned char* frame, uint32_t size);
 
 // Reads the acknowledgement from the blocking socket: the two length bytes first, then the flag
-// with the body. stop (may be NULL) is looked at after every recv. The socket is never closed
-// here.
-ZqxAckResult RecvAck(ZQX_SOCKET sock, const ZqxDesKey* ks, const volatile int32_t* stop);
+// with the body, waiting as RecvFrame does. The socket is never closed here.
+ZqxAckResult RecvAck(ZQX_SOCKET sock, const ZqxDesKey* ks, const ZqxLoginWatch* watch);
 
 // ---- The task thread's receive buffer ----
 

@@ -1,52 +1,88 @@
-// Blocking reads of the login: the acknowledgement and the login answer, one frame each.
+// Blocking reads of the login: the acknowledgement and the login answer, one frame each. Each
+// receive first waits for the socket together with the trader's task event, so a stop request
+// ends the wait at once instead of after the receive time-out.
 #include "connection/frame_codec.h"
 #include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
+#include "platform/zqx_wait.h"
 
 namespace zqx {
 namespace {
 
-// Receives into buffer until want bytes are there, asking each time only for what is missing.
-// false when a recv gives 0 or less, or when stop is seen set after a recv (*stopped then).
-bool RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t want,
-               const volatile int32_t* stop, bool* stopped) {
-    while (*have < want) {
-        const int n = ZqxRecv(sock, buffer + *have, static_cast<int>(want - *have));
-        if (n <= 0) return false;
-        *have += static_cast<uint32_t>(n);
-        // Set by another thread: read it as the trader's other status words are read.
-        if (stop && ZqxInterlockedRead(stop) != 0) {
-            *stopped = true;
-            return false;
+enum class Got { kBytes, kFailed, kStopped };
+
+bool Stopping(const ZqxLoginWatch* watch) {
+    // Set by another thread: read it as the trader's other status words are read.
+    return watch && watch->stop && ZqxInterlockedRead(watch->stop) != 0;
+}
+
+// Waits until the socket can be read: kFailed when the time-out passes first or the wait fails.
+Got WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch& watch) {
+    const uint32_t start = ZqxGetTickCount();
+    for (;;) {
+        if (Stopping(&watch)) return Got::kStopped;
+        uint32_t slice = kStopLookMs;
+        if (watch.timeoutMs != 0) {
+            const uint32_t passed = ZqxGetTickCount() - start;
+            if (passed >= watch.timeoutMs) return Got::kFailed;
+            if (watch.timeoutMs - passed < slice) slice = watch.timeoutMs - passed;
+        }
+        // An event for anything else than a stop (a task queued meanwhile) only wakes the wait;
+        // the task thread takes its tasks after the login in any case.
+        switch (ZqxWaitSocketOrEvent(sock, watch.wake, slice)) {
+            case ZQX_WAIT_READABLE:
+                return Got::kBytes;
+            case ZQX_WAIT_FAILED:
+                return Got::kFailed;
+            default:
+                break;
         }
     }
-    return true;
+}
+
+// Receives into buffer until want bytes are there, asking each time only for what is missing.
+Got RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t want,
+              const ZqxLoginWatch* watch) {
+    while (*have < want) {
+        if (watch) {
+            const Got ready = WaitForBytes(sock, *watch);
+            if (ready != Got::kBytes) return ready;
+        }
+        const int n = ZqxRecv(sock, buffer + *have, static_cast<int>(want - *have));
+        if (n <= 0) return Got::kFailed;
+        *have += static_cast<uint32_t>(n);
+        if (Stopping(watch)) return Got::kStopped;
+    }
+    return Got::kBytes;
 }
 
 }  // namespace
 
-int RecvFrame(ZQX_SOCKET sock, const ZqxDesKey* ks, char* text, unsigned char* work) {
+int RecvFrame(ZQX_SOCKET sock, const ZqxDesKey* ks, char* text, unsigned char* work,
+              const ZqxLoginWatch* watch) {
     unsigned char* frame = reinterpret_cast<unsigned char*>(text);
     uint32_t have = 0;
-    bool stopped = false;
-    if (!RecvUntil(sock, frame, &have, kFrameHeaderSize, nullptr, &stopped)) return 0;
-    const uint32_t size = FrameSize(frame);
-    if (size > kFrameMax) return 0;
-    if (!RecvUntil(sock, frame, &have, size, nullptr, &stopped)) return 0;
+    Got got = RecvUntil(sock, frame, &have, kFrameHeaderSize, watch);
+    if (got == Got::kBytes) {
+        if (FrameSize(frame) > kFrameMax) return 0;
+        got = RecvUntil(sock, frame, &have, FrameSize(frame), watch);
+    }
+    if (got == Got::kStopped) return -1;
+    if (got == Got::kFailed) return 0;
     return DecodeLoginFrame(ks, text, work);
 }
 
-ZqxAckResult RecvAck(ZQX_SOCKET sock, const ZqxDesKey* ks, const volatile int32_t* stop) {
+ZqxAckResult RecvAck(ZQX_SOCKET sock, const ZqxDesKey* ks, const ZqxLoginWatch* watch) {
     unsigned char frame[kFrameMax];
     uint32_t have = 0;
-    bool stopped = false;
     // The length first; the flag comes with the body.
-    if (!RecvUntil(sock, frame, &have, 2, stop, &stopped))
-        return stopped ? ZQX_ACK_STOPPED : ZQX_ACK_RECV_FAILED;
-    const uint32_t size = FrameSize(frame);
-    if (size > kFrameMax) return ZQX_ACK_TOO_LARGE;
-    if (!RecvUntil(sock, frame, &have, size, stop, &stopped))
-        return stopped ? ZQX_ACK_STOPPED : ZQX_ACK_RECV_FAILED;
+    Got got = RecvUntil(sock, frame, &have, 2, watch);
+    if (got == Got::kBytes) {
+        if (FrameSize(frame) > kFrameMax) return ZQX_ACK_TOO_LARGE;
+        got = RecvUntil(sock, frame, &have, FrameSize(frame), watch);
+    }
+    if (got == Got::kStopped) return ZQX_ACK_STOPPED;
+    if (got == Got::kFailed) return ZQX_ACK_RECV_FAILED;
     return DecodeAck(ks, frame, have);
 }
 

@@ -78,11 +78,11 @@ int CRavuZaduve::StopBatchQuery() {
 }
 
 void CRavuZaduve::RequestStop(int stop) {
-    ZqxInterlockedExchange(&stopRequested, stop);
+    stopRequested = stop;
 }
 
 int CRavuZaduve::IsStopRequested() {
-    return ZqxInterlockedRead(&stopRequested) != 0 ? 1 : 0;
+    return stopRequested != 0 ? 1 : 0;
 }
 
 int CRavuZaduve::IsBatchQuerying() {

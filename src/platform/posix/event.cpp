@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <new>
 
-#include "platform/event_posix.h"
+#include "platform/posix/event.h"
 
 namespace zqx {
 

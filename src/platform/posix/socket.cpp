@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "platform/socket_error_posix.h"
+#include "platform/posix/socket_error.h"
 #include "platform/zqx_socket.h"
 
 namespace {

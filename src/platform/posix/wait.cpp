@@ -1,6 +1,6 @@
 // The waits on an auto-reset event: the event's own (on the real clock, as the event's users
 // expect) and the wait for a socket or the event (on the platform clock, which tests move).
-// Both poll the event's eventfd; see event_posix.h for how it mirrors the event's state.
+// Both poll the event's eventfd; see posix/event.h for how it mirrors the event's state.
 #include <errno.h>
 #include <poll.h>
 #include <time.h>
@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/event_posix.h"
-#include "platform/socket_error_posix.h"
+#include "platform/posix/event.h"
+#include "platform/posix/socket_error.h"
 #include "platform/zqx_wait.h"
 
 using zqx::EventImpl;

@@ -1,0 +1,100 @@
+// The task thread's session: the state its loop keeps for the life of the thread, and the
+// steps of one pass as named operations. Run_NotTask runs one on its stack.
+//
+// A pass: log in when due, run one task, keep alive when due, sleep until there is something
+// to do (data, a task or a stop on the task event, or the next deadline), pump the socket.
+// Every loss of the connection goes through LoseConnection.
+#pragma once
+
+#include <cstdint>
+
+#include "CRavuZaduve.h"
+#include "connection/frame_codec.h"
+#include "trader/common_request.h"
+
+class CRavuZaduve::CTaskSession {
+public:
+    explicit CTaskSession(CRavuZaduve& owner);
+    CTaskSession(const CTaskSession&) = delete;
+    CTaskSession& operator=(const CTaskSession&) = delete;
+
+    // Passes until a stop request is seen.
+    void Run();
+
+private:
+    // ---- The steps of a pass, in their order.
+    // The automatic login, 10 s after the last attempt or loss, while a password is stored.
+    void LogInWhenDue();
+    // Takes one task and runs it; false when the queue was empty.
+    bool RunOneTask();
+    // The empty frame after 45 s without a login or keep-alive from this side.
+    void KeepAliveWhenDue();
+    // Sleeps until the socket is readable, the task event is set or the next deadline comes;
+    // only looks when a task was just taken. true when the socket has something to receive.
+    bool WaitForWork(bool tookTask);
+    // Receives everything the socket holds and handles every complete frame.
+    void PumpSocket();
+
+    // ---- Tasks.
+    void RunLoginTask();
+    void RunOperationTask();
+    // Hands the current task to the operation its type selects; false when it selects none.
+    bool DispatchTask(TRT* result);
+    bool DispatchCommonRequest(TRT* result);
+
+    // ---- Frames in.
+    // Decodes and handles the frames at the front of the receive buffer; false when the
+    // connection was lost.
+    bool TakeFrames();
+    // false when the message ended the connection.
+    bool HandleMessage();
+
+    // ---- The connection.
+    bool Connected() const { return trader.socket != ZQX_INVALID_SOCKET; }
+    bool Stopping() const { return trader.stopRequested != 0; }
+    // After an accepted login: a fresh receive buffer and keep-alive clock, and the host told.
+    void LoggedIn();
+    // The current task hears of the failure (code 14 and cause), then the connection is lost.
+    void FailConnection(const char* cause, bool alreadyClosed);
+    // Tells the current task's callback that it failed with code 14 and cause.
+    void TellCurrentTask(const char* cause);
+    // The loss itself: the socket closed (unless a failed send closed it already) and gone, the
+    // next automatic login 10 s away, the host told. cause is what ended the connection (GBK),
+    // NULL when an operation told it already.
+    void LoseConnection(const char* cause, bool alreadyClosed);
+    // An operation's send failed (its SendDes closed the socket) though it returned as if
+    // nothing happened: the connection is gone all the same. true when it was lost here.
+    bool LostInSend();
+    // Milliseconds until the loop has something to do by itself.
+    uint32_t UntilDeadline() const;
+
+    // The shareholder lookup of the common request, through the trader's QueryGDZH.
+    class CLookup : public zqx::CShareholderLookup {
+    public:
+        explicit CLookup(CRavuZaduve& owner) : trader(owner) {}
+        void Find(const char* exchange, char shareholder[zqx::kCommonFieldSize],
+                  char extraCode[zqx::kCommonFieldSize]) override;
+
+    private:
+        CRavuZaduve& trader;
+    };
+
+    CRavuZaduve& trader;
+    // Tasks whose answers are awaited.
+    CRequestManage pending;
+    // The task of this pass; answers and failures are told against it.
+    TaskInfo current;
+    // A tick count of 0 is an ordinary reading, so "no attempt yet" is kept apart from it.
+    bool attempted = false;
+    uint32_t lastLoginAttempt = 0;
+    // The last accepted login or keep-alive.
+    uint32_t lastSend = 0;
+    // Bytes received and not yet consumed, a partial frame at the front.
+    unsigned char received[zqx::kFrameMax];
+    uint32_t receivedCount = 0;
+    // The decoded message, ended by an empty line.
+    char text[zqx::kTaskMessageSize];
+    unsigned char work[zqx::kFrameMax];
+    unsigned char frame[zqx::kFrameMax];
+    CLookup lookup;
+};
