@@ -468,6 +468,9 @@ protected:
     // lost, whatever the operation returned. An adapter's operation that closes the socket
     // itself sets it as well; otherwise, after TRT_ERROR, the task thread closes the socket.
     int32_t sendClosedSocket = 0;
+    // The socket error of the last send that failed in SendDes (ZqxSocketLastError), 0 when
+    // it went out short or did not fit a frame; the task thread logs it with the loss.
+    int32_t sendError = 0;
     // Why the account ID given to the constructor cannot go into a request line (GBK), or NULL:
     // it goes out as it is in every line, so a bar, a line break or a cut would change them.
     const char* accountIDRefusal = nullptr;
