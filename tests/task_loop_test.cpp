@@ -42,7 +42,9 @@ void Idle(uint32_t ms) {
 // the answer operations, notices and adapter requests are recorded.
 class LoopTrader : public CaptureAdapter {
 public:
-    LoopTrader() : CaptureAdapter(nullptr, 0, kAccount) { loginTimeoutMs = 2000; }
+    explicit LoopTrader(const char* account = kAccount) : CaptureAdapter(nullptr, 0, account) {
+        loginTimeoutMs = 2000;
+    }
 
     // "R|<mac>|<no>|<code>|||<account>|<password>|", sent as the base builders do.
     TRT Send(ZQX_SOCKET sock, TaskInfo* task, int code) {
@@ -695,6 +697,40 @@ TEST_F(TaskLoopThreaded, RequestsInFlightAtALossAreEachToldOnceThatTheirOutcomeI
     LogIn();
     EXPECT_TRUE(WaitFor("OnQueryTradeResult|14|" + unknown + "|NULL|7|1"));
     EXPECT_EQ(Count("OnConnectionStatus|0|-1"), 1u);
+}
+
+// The account ID goes into every line, the adapter's own included: a trader whose account ID
+// would break them refuses each task before its operation runs, and logs in nowhere.
+TEST(TaskLoopAccountThreaded, AnAccountIDThatWouldBreakTheLinesRefusesEveryTaskBeforeItsOperation) {
+    LoopTrader trader("100|86");
+    trader.AddTradeServer("tcp://127.0.0.1:1");
+    std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
+    TaskInfo login = LoginTask(kPassword, 3);
+    trader.AddTask(&login);
+    TaskInfo account = Task(ZQX_TASK_QUERY_ACCOUNT, 4);  // the adapter's own operation
+    trader.AddTask(&account);
+    TaskInfo common = Task(ZQX_TASK_COMMON_REQUEST, 5);
+    common.command = 6103;
+    trader.AddTask(&common);
+    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 6);
+    trader.AddTask(&insert);
+    const std::string refusal = "|1|\xd7\xca\xbd\xf0\xd5\xcb\xba\xc5";  // 资金账号
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (trader.EventsStartingWith("OnInsertOrderResult").empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        Idle(1);
+    trader.RequestStop();
+    loop.join();
+    const Events told = trader.EventsStartingWith("On");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].compare(0, 13 + refusal.size(), "OnLoginResult" + refusal), 0) << told[0];
+    EXPECT_EQ(told[1].compare(0, 20 + refusal.size(), "OnQueryAccountResult" + refusal), 0)
+        << told[1];
+    EXPECT_EQ(told[2].compare(0, 19 + refusal.size(), "OnInsertOrderResult" + refusal), 0)
+        << told[2];
+    // Neither the adapter's request operations nor a summary saw the task.
+    EXPECT_TRUE(trader.EventsStartingWith("Rows").empty());
+    EXPECT_TRUE(trader.EventsStartingWith("Log|3147").empty());
 }
 
 TEST_F(TaskLoopThreaded, TasksWithoutAConnectionFailAtOnce) {
