@@ -2,7 +2,8 @@
 // the connection key), with an account query, an order query and an order insert in flight
 // (request numbers 2, 3 and 4), it receives frames sealed from fuzzed plaintext (fuzz_plain.h) on
 // the other end, followed by a last notice. Whatever the frames hold, the loop must take them all
-// and reach that notice, or lose the connection; and it must stop when asked.
+// and reach that notice, or lose the connection and tell each request in flight once; and it
+// must stop when asked.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -129,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SendAll(pair[1], keepAlive);
     loop.join();
 
+    // Each request is told at most once: by its answer operation (which does not call back
+    // here) or, at a loss, that its outcome is not known.
+    for (const char* callback :
+         {"OnQueryAccountResult|", "OnQueryOrderResult|", "OnInsertOrderResult|"})
+        if (trader->EventsStartingWith(callback).size() > 1) std::abort();
     trader->Close();  // the trader's end, when still open
     ZqxCloseSocket(pair[1]);
     TaskInfo queued;
