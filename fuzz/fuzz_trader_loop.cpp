@@ -23,6 +23,8 @@
 namespace {
 
 constexpr char kLastNotice[] = "N|fuzz-end|";
+// Far beyond libFuzzer's time-out: a loop that hangs is reported as a hang, with its stacks.
+constexpr uint32_t kPatienceMs = 60000;
 
 class LoopTrader : public CaptureAdapter {
 public:
@@ -38,7 +40,8 @@ public:
     // Waits until the last notice arrived or the connection was lost.
     bool WaitEnded() {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return ended; });
+        return changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs),
+                                [&] { return ended; });
     }
 
     void ProcessNotify(const char* line) override {
@@ -113,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zqx::CFrameReader reader;
     std::vector<char> text(zqx::kTaskTextSize);
     for (int requests = 0; requests < 3;) {
-        if (ZqxWaitReadable(pair[1], 5000) != 1) std::abort();
+        if (ZqxWaitReadable(pair[1], kPatienceMs) != 1) std::abort();
         const int n = ZqxRecv(pair[1], reader.Space(), static_cast<int>(reader.Room()));
         if (n <= 0) std::abort();
         reader.Received(static_cast<uint32_t>(n));
@@ -130,11 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SendAll(pair[1], keepAlive);
     loop.join();
 
-    // Each request is told at most once: by its answer operation (which does not call back
-    // here) or, at a loss, that its outcome is not known.
-    for (const char* callback :
-         {"OnQueryAccountResult|", "OnQueryOrderResult|", "OnInsertOrderResult|"})
-        if (trader->EventsStartingWith(callback).size() > 1) std::abort();
+    // Each of the three requests is told at most once: by its answer operation (which does
+    // not call back here) or, at a loss, that its outcome is not known. (Re-queries that a
+    // control line queued carry the requestID 0.)
+    for (const char* told : {"|NULL|1", "|NULL|2|1", "|NULL|3"}) {
+        size_t count = 0;
+        for (const std::string& e : trader->EventsStartingWith("On"))
+            count += e.size() > std::strlen(told) &&
+                     e.compare(e.size() - std::strlen(told), std::string::npos, told) == 0;
+        if (count > 1) std::abort();
+    }
     trader->Close();  // the trader's end, when still open
     ZqxCloseSocket(pair[1]);
     TaskInfo queued;
