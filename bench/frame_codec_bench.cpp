@@ -1,6 +1,8 @@
 // Frame encode and decode per message, for a request line of about 100 bytes and answer texts
-// of about 300, 1000 and 4000 bytes; the share of messages that go out compressed; and
-// compress2 against the kept per-thread deflate stream, the baseline of the stream choice.
+// of about 300, 1000 and 4000 bytes, with the heap calls per message and the share of messages
+// that go out compressed; and the one-shot compress2 and uncompress against the kept streams,
+// the baselines of the stream choice. The coding thread owns its streams, as the task thread
+// does.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -12,6 +14,7 @@
 
 #include "connection/frame_codec.h"
 #include "connection/zlib_stream.h"
+#include "heap_count.h"
 
 namespace {
 
@@ -65,6 +68,32 @@ std::vector<Bytes> Messages(size_t size) {
     return out;
 }
 
+// Heap calls per message over the timed loop; -1 where they cannot be counted.
+class CHeapCalls {
+public:
+    CHeapCalls() : start(ZqxBenchHeapCalls()) {}
+    void Report(benchmark::State& state) const {
+        const double calls = static_cast<double>(ZqxBenchHeapCalls() - start);
+        state.counters["heap_calls_per_msg"] =
+            ZqxBenchHeapCounted() ? calls / static_cast<double>(state.iterations()) : -1;
+    }
+
+private:
+    unsigned long start;
+};
+
+std::vector<Bytes> Compressed(const std::vector<Bytes>& messages) {
+    std::vector<Bytes> out;
+    for (const Bytes& m : messages) {
+        uLongf n = compressBound(m.size());
+        Bytes z(n);
+        compress2(z.data(), &n, m.data(), m.size(), 6);
+        z.resize(n);
+        out.push_back(z);
+    }
+    return out;
+}
+
 const ZqxDesKey* Key() {
     static ZqxDesKey key;
     static const int ready = zqx::SetConnectionKey("Bench-passphras", &key);
@@ -76,14 +105,21 @@ void FrameEncode(benchmark::State& state) {
     const std::vector<Bytes> messages = Messages(static_cast<size_t>(state.range(0)));
     unsigned char work[zqx::kFrameMax];
     unsigned char frame[zqx::kFrameMax];
+    zqx::CThreadStreams streams;
     size_t i = 0;
     int64_t compressed = 0;
+    Key();
+    // The first message sets the streams up; the figure is for every one after it.
+    zqx::EncodeFrame(Key(), work, frame, messages[0].data(),
+                     static_cast<uint32_t>(messages[0].size()));
+    CHeapCalls heap;
     for (auto _ : state) {
         const Bytes& m = messages[i++ % messages.size()];
         benchmark::DoNotOptimize(
             zqx::EncodeFrame(Key(), work, frame, m.data(), static_cast<uint32_t>(m.size())));
         compressed += frame[2];
     }
+    heap.Report(state);
     state.counters["compressed_share"] =
         static_cast<double>(compressed) / static_cast<double>(state.iterations());
 }
@@ -100,11 +136,16 @@ void FrameDecode(benchmark::State& state) {
         frames.emplace_back(frame, frame + n);
     }
     std::vector<char> text(zqx::kTaskTextSize);
+    zqx::CThreadStreams streams;
+    for (const Bytes& f : frames)  // sets the streams up
+        zqx::DecodeFrame(Key(), text.data(), f.data(), f.data() + 3);
     size_t i = 0;
+    CHeapCalls heap;
     for (auto _ : state) {
         const Bytes& f = frames[i++ % frames.size()];
         benchmark::DoNotOptimize(zqx::DecodeFrame(Key(), text.data(), f.data(), f.data() + 3));
     }
+    heap.Report(state);
 }
 BENCHMARK(FrameDecode)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
 
@@ -113,24 +154,63 @@ void Compress2(benchmark::State& state) {
     const std::vector<Bytes> messages = Messages(static_cast<size_t>(state.range(0)));
     unsigned char out[zqx::kFrameMax];
     size_t i = 0;
+    CHeapCalls heap;
     for (auto _ : state) {
         const Bytes& m = messages[i++ % messages.size()];
         uLongf n = sizeof(out);
         benchmark::DoNotOptimize(compress2(out, &n, m.data(), m.size(), 6));
     }
+    heap.Report(state);
 }
 BENCHMARK(Compress2)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
+
+void Uncompress(benchmark::State& state) {
+    const std::vector<Bytes> streams = Compressed(Messages(static_cast<size_t>(state.range(0))));
+    unsigned char out[zqx::kTaskTextSize];
+    size_t i = 0;
+    CHeapCalls heap;
+    for (auto _ : state) {
+        const Bytes& z = streams[i++ % streams.size()];
+        uLongf n = zqx::kTaskTextLimit;
+        benchmark::DoNotOptimize(uncompress(out, &n, z.data(), z.size()));
+    }
+    heap.Report(state);
+}
+BENCHMARK(Uncompress)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
+
+void KeptInflate(benchmark::State& state) {
+    const std::vector<Bytes> streams = Compressed(Messages(static_cast<size_t>(state.range(0))));
+    unsigned char out[zqx::kTaskTextSize];
+    zqx::CThreadStreams owned;
+    uint32_t n = 0;
+    zqx::UncompressMessage(out, zqx::kTaskTextLimit, streams[0].data(),
+                           static_cast<uint32_t>(streams[0].size()), &n);
+    size_t i = 0;
+    CHeapCalls heap;
+    for (auto _ : state) {
+        const Bytes& z = streams[i++ % streams.size()];
+        benchmark::DoNotOptimize(zqx::UncompressMessage(out, zqx::kTaskTextLimit, z.data(),
+                                                        static_cast<uint32_t>(z.size()), &n));
+    }
+    heap.Report(state);
+}
+BENCHMARK(KeptInflate)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
 
 void KeptDeflate(benchmark::State& state) {
     const std::vector<Bytes> messages = Messages(static_cast<size_t>(state.range(0)));
     unsigned char out[zqx::kFrameMax];
+    zqx::CThreadStreams owned;
+    uint32_t n = 0;
+    zqx::CompressMessage(out, sizeof(out), messages[0].data(),
+                         static_cast<uint32_t>(messages[0].size()), &n);
     size_t i = 0;
+    CHeapCalls heap;
     for (auto _ : state) {
         const Bytes& m = messages[i++ % messages.size()];
-        uint32_t n = 0;
         benchmark::DoNotOptimize(
             zqx::CompressMessage(out, sizeof(out), m.data(), static_cast<uint32_t>(m.size()), &n));
     }
+    heap.Report(state);
 }
 BENCHMARK(KeptDeflate)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
 

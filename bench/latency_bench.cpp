@@ -1,7 +1,8 @@
 // What a user feels of the task thread: task-to-wire latency (AddTask on a host thread until
 // the request's bytes are decoded at the test trade server) and answer-to-callback latency
-// (the server's send until the adapter's answer operation runs). The baseline is the bare
-// transport: the same server's send until a blocked reader's recv returns on loopback.
+// (the server's send until the adapter's answer operation runs). The baselines are the bare
+// transport: for the task, the same request sent by the host thread itself on the same socket;
+// for the answer, the same server's send until a blocked reader's recv returns on loopback.
 // Each reports p50 and p99 in microseconds; compare them as ratios to the baseline.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "latency_stats.h"
 #include "platform/zqx_socket.h"
 #include "sim_server.h"
 #include "support/silent_adapter.h"
@@ -66,6 +69,17 @@ public:
         loginTimeoutMs = 2000;
     }
     void QueryAccountResult(TaskInfo*, const char*) override { answers.Mark(); }
+    // The request line of the query-account task, framed and sent on the trader's own socket
+    // from the calling thread: the wire without the queue and the task thread.
+    bool BareSend() {
+        char line[128];
+        const int n = std::snprintf(line, sizeof(line), "R|%s|%d|6012|||%s|%s|", macAddr,
+                                    GetRequestNo(), accountInfo.AccountID, password);
+        unsigned char work[4096];
+        unsigned char frame[4096];
+        return SendFrame(socket, &desKey, work, frame, reinterpret_cast<unsigned char*>(line),
+                         static_cast<unsigned>(n)) == 1;
+    }
     void OnConnectionStatus(int, int status) override { connected = status == 1; }
 
     CArrival answers;
@@ -119,45 +133,52 @@ Setup& Shared() {
     return setup;
 }
 
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
-    std::sort(us.begin(), us.end());
-    state.counters["p50_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
+using zqxbench::Micros;
+using zqxbench::Percentiles;
+using zqxbench::Took;
 
-double Micros(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
-
-void BM_TaskToWire(benchmark::State& state) {
+// One request after another until the server has decoded it, each sent by send at a random
+// moment after the previous answer, as a host does: the loop is then asleep in its wait, not
+// just back from a pass.
+template <typename Send>
+void RequestToWire(benchmark::State& state, Send send) {
     Setup& s = Shared();
     if (!s.ok) return state.SkipWithError("no logged-in trader");
     std::vector<double> us;
-    TaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    task.taskType = ZQX_TASK_QUERY_ACCOUNT;
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pause(0, 10000);
     for (auto _ : state) {
         const uint64_t seen = s.requests.Count();
         const uint64_t answered = s.trader.answers.Count();
         const Clock::time_point start = Clock::now();
-        s.trader.AddTask(&task);
+        if (!send(s)) return state.SkipWithError("send failed");
         Clock::time_point arrived;
         if (!s.requests.Wait(seen, &arrived)) return state.SkipWithError("request lost");
-        const double took = Micros(arrived - start);
-        state.SetIterationTime(took / 1e6);
-        us.push_back(took);
-        // Let the answer pass, then queue the next task at a random moment of the loop's
-        // 10 ms wait, as a host does; right after the answer it would always meet a fresh wait.
+        Took(state, us, Micros(arrived - start));
         Clock::time_point ignored;
         s.trader.answers.Wait(answered, &ignored);
         std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
     }
     Percentiles(state, us);
 }
+
+void BM_TaskToWire(benchmark::State& state) {
+    TaskInfo task;
+    std::memset(&task, 0, sizeof(task));
+    task.taskType = ZQX_TASK_QUERY_ACCOUNT;
+    RequestToWire(state, [&task](Setup& s) {
+        s.trader.AddTask(&task);
+        return true;
+    });
+}
 BENCHMARK(BM_TaskToWire)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The baseline of BM_TaskToWire: the same request, from the host thread straight onto the
+// same socket, at the same random moments.
+void BM_BareSendBaseline(benchmark::State& state) {
+    RequestToWire(state, [](Setup& s) { return s.trader.BareSend(); });
+}
+BENCHMARK(BM_BareSendBaseline)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_AnswerToCallback(benchmark::State& state) {
     Setup& s = Shared();
@@ -170,9 +191,7 @@ void BM_AnswerToCallback(benchmark::State& state) {
             return state.SkipWithError("send failed");
         Clock::time_point called;
         if (!s.trader.answers.Wait(seen, &called)) return state.SkipWithError("answer lost");
-        const double took = Micros(called - start);
-        state.SetIterationTime(took / 1e6);
-        us.push_back(took);
+        Took(state, us, Micros(called - start));
     }
     Percentiles(state, us);
 }
@@ -215,9 +234,7 @@ void BM_TransportBaseline(benchmark::State& state) {
             state.SkipWithError("raw piece lost");
             break;
         }
-        const double took = Micros(arrived - start);
-        state.SetIterationTime(took / 1e6);
-        us.push_back(took);
+        Took(state, us, Micros(arrived - start));
     }
     done = true;
     s.sim.DropConnection(raw);

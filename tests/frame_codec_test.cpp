@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -722,15 +723,53 @@ std::vector<ZlibInput> CompressionInputs(unsigned seed, int count) {
     return inputs;
 }
 
-void ExpectCompressionMatches(const std::vector<ZlibInput>& inputs) {
+// Streams to inflate: whole ones, cut ones, ones with bytes after their end, garbage, and
+// outputs at, just above and below the capacity. A failed message comes before later ones, so
+// a kept stream must recover from it.
+std::vector<ZlibInput> InflateInputs(unsigned seed, int count) {
+    std::mt19937 rng(seed);
+    std::vector<ZlibInput> inputs;
+    for (int i = 0; i < count; ++i) {
+        const Bytes plain =
+            (i % 3 == 0) ? RandomBytes(rng() % 4300, rng()) : AnswerText(rng() % 4300, rng());
+        uLongf n = compressBound(plain.size());
+        Bytes z(n);
+        compress2(z.data(), &n, plain.data(), plain.size(), 6);
+        z.resize(n);
+        switch (i % 5) {
+            case 1:  // cut short
+                z.resize(z.size() / 2);
+                break;
+            case 2:  // bytes after the stream's end
+                z.push_back(0x55);
+                z.push_back(0xAA);
+                break;
+            case 3:  // garbage in the middle
+                if (z.size() > 4) z[z.size() / 2] ^= 0x5A;
+                break;
+            default:
+                break;
+        }
+        const uint32_t size = static_cast<uint32_t>(plain.size());
+        const uint32_t caps[] = {4196, size, size > 0 ? size - 1 : 0, size + 1};
+        inputs.push_back({z, caps[rng() % 4]});
+    }
+    return inputs;
+}
+
+// Ours against zlib's one-shot call on every input: the same success and the same bytes.
+using OneShot = int (*)(Bytef*, uLongf*, const Bytef*, uLong);
+using Ours = int (*)(unsigned char*, uint32_t, const unsigned char*, uint32_t, uint32_t*);
+
+void ExpectSameAs(OneShot reference, Ours ours, const std::vector<ZlibInput>& inputs) {
     for (size_t i = 0; i < inputs.size(); ++i) {
         const ZlibInput& in = inputs[i];
         Bytes expected(in.capacity + 1), actual(in.capacity + 1);
         uLongf n = in.capacity;
-        const int ok = compress2(expected.data(), &n, in.data.data(), in.data.size(), 6) == Z_OK;
+        const int ok = reference(expected.data(), &n, in.data.data(), in.data.size()) == Z_OK;
         uint32_t size = 0;
-        ASSERT_EQ(zqx::CompressMessage(actual.data(), in.capacity, in.data.data(),
-                                       static_cast<uint32_t>(in.data.size()), &size),
+        ASSERT_EQ(ours(actual.data(), in.capacity, in.data.data(),
+                       static_cast<uint32_t>(in.data.size()), &size),
                   ok)
             << i;
         if (!ok) continue;
@@ -739,14 +778,41 @@ void ExpectCompressionMatches(const std::vector<ZlibInput>& inputs) {
     }
 }
 
-TEST(FrameZlib, KeptDeflateStreamMatchesCompress2) {
-    ExpectCompressionMatches(CompressionInputs(1, 3000));
+int Compress6(Bytef* dst, uLongf* n, const Bytef* src, uLong len) {
+    return compress2(dst, n, src, len, 6);
 }
 
-TEST(FrameZlib, ThreadedStreamsMatchCompress2) {
+void ExpectCompressionMatches(const std::vector<ZlibInput>& inputs) {
+    ExpectSameAs(Compress6, zqx::CompressMessage, inputs);
+}
+
+void ExpectInflationMatches(const std::vector<ZlibInput>& inputs) {
+    ExpectSameAs(uncompress, zqx::UncompressMessage, inputs);
+}
+
+// The same bytes as the one-shot calls, whether the thread keeps its own streams or borrows a
+// spare set per call.
+TEST(FrameZlib, KeptStreamsMatchTheOneShotCalls) {
+    for (bool owner : {false, true}) {
+        SCOPED_TRACE(owner ? "own streams" : "borrowed streams");
+        std::unique_ptr<zqx::CThreadStreams> streams;
+        if (owner) streams.reset(new zqx::CThreadStreams);
+        ExpectCompressionMatches(CompressionInputs(1, 1500));
+        ExpectInflationMatches(InflateInputs(2, 1500));
+    }
+}
+
+TEST(FrameZlib, ThreadedStreamsMatchTheOneShotCalls) {
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < 4; ++t)
-        threads.emplace_back([t] { ExpectCompressionMatches(CompressionInputs(100 + t, 300)); });
+    for (unsigned t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            // Half the threads borrow, so the spare sets are shared between them.
+            std::unique_ptr<zqx::CThreadStreams> streams;
+            if (t % 2) streams.reset(new zqx::CThreadStreams);
+            ExpectCompressionMatches(CompressionInputs(100 + t, 300));
+            ExpectInflationMatches(InflateInputs(200 + t, 300));
+        });
+    }
     for (auto& th : threads)
         th.join();
 }

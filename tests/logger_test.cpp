@@ -28,8 +28,12 @@ namespace {
 
 // ---- Binding, one child process per variant.
 
-std::string Box(const char* text) {
-    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + "]\n";
+// The box for one of the two templates, filled with the module's file name here; the missing
+// module's box ends with the loader's reason.
+std::string Box(const char* format, const std::string& reason = "") {
+    char text[256];
+    std::snprintf(text, sizeof(text), format, "libzqlogger.so");
+    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + reason + "]\n";
 }
 
 // What the probe prints after an inert binding (no "lib" line: nothing reaches a library).
@@ -79,9 +83,12 @@ TEST(LoggerBinding, EachVariantInItsOwnProcess) {
          "lib Close h3\n"
          "destroyed\n"
          "boxes 0\n"},
-        {"version2", "lib GetDllVersion -> 2\n" + Box(kZqxTextLoggerMismatch) + kInertRun},
-        {"no_version", Box(kZqxTextLoggerMismatch) + kInertRun},
-        {"missing", Box(kZqxTextLoggerMissing) + kInertRun},
+        {"version2", "lib GetDllVersion -> 2\n" + Box(kZqxTextLoggerMismatchFormat) + kInertRun},
+        {"no_version", Box(kZqxTextLoggerMismatchFormat) + kInertRun},
+        {"missing",
+         Box(kZqxTextLoggerMissingFormat,
+             "(libzqlogger.so: cannot open shared object file: No such file or directory)") +
+             kInertRun},
         {"open_log_only",
          "lib GetDllVersion -> 1\n"
          "bound open log\n"

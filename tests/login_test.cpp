@@ -514,7 +514,7 @@ TEST_F(LoginThreaded, LogsInThroughEachRealProxy) {
     for (const ProxyCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string program = ZqxTestFindProgram(c.program);
-        if (program.empty()) continue;  // tools/setup-deps.sh installs it; CI has them all
+        if (program.empty()) continue;  // tools/setup-deps.sh tests installs it; CI has them all
         ProxyProcess proxy;
         ASSERT_TRUE(c.start(&proxy, program)) << proxy.Log();
         CZqxProxy settings;

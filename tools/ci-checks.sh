@@ -3,20 +3,20 @@
 # multi-threaded tests under ThreadSanitizer, and every fuzz target for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-deps.sh
+bash tools/setup-deps.sh checks
 jobs=$(nproc)
 fuzz_seconds=${ZQX_FUZZ_SECONDS:-20}
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 # Examples included: the demo and the differential session run under the sanitizers too.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=address,undefined -DZQX_WERROR=ON \
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     bash tools/run-isolated.sh ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE threads
 
 echo "== ThreadSanitizer (multi-threaded tests)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_SANITIZE=thread -DZQX_WERROR=ON \
     -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 bash tools/run-isolated.sh \
@@ -24,7 +24,7 @@ TSAN_OPTIONS=halt_on_error=1 bash tools/run-isolated.sh \
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZQX_BUILD_FUZZ=ON -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF \
+    -DZQX_BUILD_FUZZ=ON -DZQX_WERROR=ON -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF -DZQX_BUILD_EXAMPLES=OFF \
     >/dev/null
 cmake --build build-fuzz -j "$jobs"
 for target in build-fuzz/fuzz/fuzz_*; do

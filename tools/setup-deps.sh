@@ -1,37 +1,82 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, only those that are missing.
+# Installs the Debian packages a purpose needs, only those that are missing.
+# Usage: bash tools/setup-deps.sh [PURPOSE...]   (default: tests)
+#   demo      build the library, the tools and the demo
+#   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start, and
+#             dpkg-dev for the package check
+#   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs
+#   windows   demo, plus the mingw-w64 cross compiler and Wine for the 32-bit Windows build
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build pkg-config
-    zlib1g-dev libssl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
-    dante-server microsocks tinyproxy iproute2
-)
+demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
+tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
+    dante-server microsocks tinyproxy iproute2)
+checks=("${tests[@]}" clang libclang-rt-14-dev)
+windows=("${demo[@]}" g++-mingw-w64-i686-posix wine wine32)
+# The proxy servers' packages bring system services the tests never use (each test starts its
+# own proxy on loopback).
+proxy_services=(danted microsocks tinyproxy)
+
+[ $# -eq 0 ] && set -- tests
+packages=()
+for purpose in "$@"; do
+    case $purpose in
+        demo) packages+=("${demo[@]}") ;;
+        tests) packages+=("${tests[@]}") ;;
+        checks) packages+=("${checks[@]}") ;;
+        windows) packages+=("${windows[@]}") ;;
+        *)
+            echo "setup-deps: unknown purpose \"$purpose\" (demo, tests, checks, windows)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$p")
     fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "setup: installing ${missing[*]}"
+echo "setup-deps ($*): installing ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
     sudo=sudo
 else
     sudo=
 fi
 export DEBIAN_FRONTEND=noninteractive
-# The proxy packages come with system services that the tests never use (each test starts its
-# own proxy); keep the install from starting them where nothing else prevents it.
+# wine32 is an i386 package.
+if printf '%s\n' "${missing[@]}" | grep -qx wine32 &&
+    ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+# Keep the install from starting the proxy services where nothing else prevents it ...
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
     $sudo chmod +x "$policy"
     trap '$sudo rm -f "$policy"' EXIT
 fi
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# dpkg may be busy with another installation for a while.
+for attempt in 1 2 3 4 5 6; do
+    if $sudo apt-get update -q && $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        break
+    fi
+    [ $attempt -eq 6 ] && exit 1
+    echo "setup-deps: apt-get failed (dpkg locked?); trying again in 20 s"
+    sleep 20
+done
+# ... and from starting them at the next boot.
+for service in "${proxy_services[@]}"; do
+    [ -e "/lib/systemd/system/$service.service" ] || [ -e "/etc/init.d/$service" ] || continue
+    if command -v systemctl >/dev/null; then
+        # disable works without a running systemd (a container); stop only with one.
+        $sudo systemctl disable "$service" >/dev/null 2>&1 || true
+        $sudo systemctl stop "$service" >/dev/null 2>&1 || true
+    fi
+    if [ -e "/etc/init.d/$service" ] && command -v update-rc.d >/dev/null; then
+        $sudo update-rc.d "$service" disable >/dev/null 2>&1 || true
+    fi
+done

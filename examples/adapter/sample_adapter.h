@@ -39,6 +39,8 @@ public:
     int SkippedLines() const { return skipped.load(); }
     // Trades of a contract the contract query did not give: stored, but no position moved.
     int UnknownContractTrades() const { return unknownTrades.load(); }
+    // A zero-filled task for this trader's account, of this type, with the host's requestID.
+    TaskInfo NewTask(ZQX_TASKTYPE type, int requestID) const;
     // True between a login and the end of its queries.
     bool IsLoadingBook() const { return loadWaiting.load() != 0; }
 

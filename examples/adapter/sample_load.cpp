@@ -17,11 +17,17 @@ void WipeBytes(char* bytes, size_t size) {
 
 }  // namespace
 
-void SampleAdapter::QueueTask(int type, int command) {
+TaskInfo SampleAdapter::NewTask(ZQX_TASKTYPE type, int requestID) const {
     TaskInfo task;
     std::memset(&task, 0, sizeof(task));
     task.account = accountInfo;
-    task.taskType = static_cast<ZQX_TASKTYPE>(type);
+    task.taskType = type;
+    task.requestID = requestID;
+    return task;
+}
+
+void SampleAdapter::QueueTask(int type, int command) {
+    TaskInfo task = NewTask(static_cast<ZQX_TASKTYPE>(type), 0);
     task.command = command;
     AddTask(&task);
 }

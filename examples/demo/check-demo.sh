@@ -13,16 +13,42 @@ if ! "$demo" --log "$dir/demo.log" --steps 6 >"$out" 2>&1; then
     exit 1
 fi
 fail=0
+set +e
 for want in "log in as 8800123" "close today" "then cancel it" "已撤单" "今日已开仓" \
-    "  orders (" "  positions (" "  funds (" "demo finished; log file $dir/demo.log"; do
+    "the opening volume or count limit (35)" "  orders (" "  positions (" "  funds (" "投机" \
+    "6/6 orders" "demo finished; log file $dir/demo.log"; do
     grep -qF -- "$want" "$out" || { echo "check-demo: missing \"$want\""; fail=1; }
 done
+# The random session's summary counts every order it sent, by its state.
+summary=$(grep -A2 "a random session of 6 orders" "$out" | tail -n 1)
+total=0
+for n in $(echo "$summary" | grep -oE '[0-9]+ [a-z]' | grep -oE '^[0-9]+'); do
+    total=$((total + n))
+done
+[ "$total" -eq 6 ] || { echo "check-demo: the summary counts $total of 6 orders: $summary"; fail=1; }
 # The log holds the login completion and the stop list the demo saved.
 grep -q "3006" "$dir/demo.log" || { echo "check-demo: no stop list in the log"; fail=1; }
 [ -s "$dir/zqx-demo-data/hsf_8800123/Pending.dat" ] || { echo "check-demo: no Pending.dat"; fail=1; }
 # Quiet runs print only the closing line.
 "$demo" --quiet --log "$dir/quiet.log" >"$dir/quiet.txt" 2>&1 || { cat "$dir/quiet.txt"; fail=1; }
 [ "$(wc -l <"$dir/quiet.txt")" -eq 1 ] || { echo "check-demo: --quiet printed more"; fail=1; }
-"$demo" --bogus >/dev/null 2>&1 && { echo "check-demo: a bad option was accepted"; fail=1; }
+# The command line: help on stdout, every bad argument refused with exit 2 and a reason.
+"$demo" --help >"$dir/help.txt" 2>&1 && grep -q '^usage: zqx-demo' "$dir/help.txt" ||
+    { echo "check-demo: --help"; fail=1; }
+for bad in --bogus "--steps=" "--steps 10x" "--steps -1" "--proxy socks5:127.0.0.1:10x80" \
+    "--proxy ftp:127.0.0.1:21" "--server 127.0.0.1:7001" "--version=1"; do
+    # shellcheck disable=SC2086
+    "$demo" $bad >"$dir/bad.txt" 2>&1
+    rc=$?
+    [ $rc -eq 2 ] && grep -q "Try 'zqx-demo --help'" "$dir/bad.txt" ||
+        { echo "check-demo: \"$bad\" gave $rc"; cat "$dir/bad.txt"; fail=1; }
+done
+# A proxy nobody listens on: the failure names the proxy and the system's reason, never the
+# proxy's password.
+"$demo" --log "$dir/proxy.log" --proxy socks5:127.0.0.1:1:user:secret-pw >"$dir/proxy.txt" 2>&1 &&
+    { echo "check-demo: a dead proxy worked"; fail=1; }
+grep -q "proxy: cannot connect to 127.0.0.1:1: Connection refused" "$dir/proxy.txt" ||
+    { echo "check-demo: the proxy failure does not say why"; cat "$dir/proxy.txt"; fail=1; }
+grep -q "secret-pw" "$dir/proxy.txt" && { echo "check-demo: the proxy password was printed"; fail=1; }
 [ $fail -eq 0 ] && echo "check-demo: passed"
 exit $fail

@@ -62,11 +62,12 @@ int RunTrader(const DemoOptions& o, const std::string& server,
     }
     if (!o.proxy.empty()) trader.SetProxy(&proxy);
     say("[ 0] trader for " + o.account + " at " + server +
-        (o.proxy.empty() ? "" : " through " + o.proxy) + ", files in " + work.string());
+        (o.proxy.empty() ? "" : " through the " + DemoProxyText(proxy)) + ", files in " +
+        work.string());
 
     // The host owns the task thread: the library starts none of its own.
     std::thread taskThread(&CRavuZaduve::TaskThread, &trader);
-    int rc = DemoSession(o, trader, host).Run();
+    int rc = DemoSession(o, server, trader, host).Run();
 
     trader.RequestStop();
     taskThread.join();
@@ -86,10 +87,7 @@ int RunTrader(const DemoOptions& o, const std::string& server,
 
 int main(int argc, char** argv) {
     DemoOptions o;
-    if (!ParseDemoOptions(argc, argv, &o)) {
-        PrintDemoUsage();
-        return 2;
-    }
+    if (const int rc = ParseDemoOptions(argc, argv, &o)) return rc < 0 ? 0 : rc;
     auto say = [&](const std::string& text) {
         if (!o.quiet) std::printf("%s\n", text.c_str());
     };

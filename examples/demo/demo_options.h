@@ -17,8 +17,10 @@ struct DemoOptions {
     bool quiet = false;
 };
 
-// False (and a message on stderr) for an unknown option or a missing value.
-bool ParseDemoOptions(int argc, char** argv, DemoOptions* out);
-void PrintDemoUsage();
-// "socks5:127.0.0.1:1080[:user:password]" into the proxy record.
-bool ParseDemoProxy(const std::string& text, CZqxProxy* proxy);
+// 0: run with the options; -1: done (help or version printed), exit 0; otherwise the exit
+// status of a bad command line, whose reason went to standard error.
+int ParseDemoOptions(int argc, char** argv, DemoOptions* out);
+// "socks5:127.0.0.1:1080[:user:password]" into the proxy record; false with why set.
+bool ParseDemoProxy(const std::string& text, CZqxProxy* proxy, std::string* why);
+// The proxy for people: type, host and port, and the user, never the password.
+std::string DemoProxyText(const CZqxProxy& proxy);

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "demo_diagnose.h"
+#include "demo_progress.h"
 #include "demo_tables.h"
 #include "sample_list.h"
 
@@ -16,19 +18,24 @@ constexpr uint32_t kWaitMs = 15000;
 // The code of a request whose answer the connection lost: its outcome is not known.
 constexpr int32_t kOutcomeUnknown = 14;
 
-TaskInfo NewTask(SampleAdapter& trader, ZQX_TASKTYPE type, int id) {
-    TaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    task.account = *trader.GetAccountInfo();
-    task.taskType = type;
-    task.requestID = id;
-    return task;
+// The opening limits' refusal codes in words.
+const char* LimitName(int32_t code) {
+    switch (code) {
+        case 35:
+            return "the opening volume or count limit";
+        case 36:
+            return "the daily loss limit";
+        case 37:
+            return "the margin limit";
+        default:
+            return "refused";
+    }
 }
 
 }  // namespace
 
-DemoSession::DemoSession(const DemoOptions& o, SampleAdapter& t, DemoHost& h)
-    : options(o), trader(t), host(h) {}
+DemoSession::DemoSession(const DemoOptions& o, const std::string& s, SampleAdapter& t, DemoHost& h)
+    : options(o), server(s), trader(t), host(h) {}
 
 void DemoSession::Progress(const std::string& text) {
     // Counted also when quiet: a failure names its step either way.
@@ -84,12 +91,15 @@ bool DemoSession::PreparePending() {
 
 bool DemoSession::Login() {
     Progress("log in as " + options.account + " and load the book");
-    TaskInfo task = NewTask(trader, ZQX_TASK_LOGIN, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_LOGIN, ++nextId);
     CopyText(task.params[0], sizeof(task.params[0]), options.password.c_str());
     trader.AddTask(&task);
     DemoResult r;
-    if (!host.WaitResult(task.requestID, kWaitMs, &r)) return Fail("no answer to the login");
-    if (r.code != 0) return Fail("login refused: " + std::to_string(r.code) + " " + r.message);
+    if (!host.WaitResult(task.requestID, kWaitMs, &r))
+        return Fail("no answer to the login from " + server);
+    if (r.code != 0)
+        return Fail(DemoLoginFailure(
+            server, options.proxy.empty() ? nullptr : &options.proxySettings, r.code, r.message));
     Detail("accepted; trading day " + std::to_string(trader.GetTradeDate()) + ", holder " +
            GbkToUtf8(trader.GetAccountName()));
     if (!host.WaitBookLoaded(1, kWaitMs)) return Fail("the book did not load in time");
@@ -134,7 +144,8 @@ bool DemoSession::CheckLimit(int lots, bool expectLimited) {
     CZqxError error;
     std::memset(&error, 0, sizeof(error));
     int limited = trader.IsOpenLimited(&limits, lots, &error);
-    Detail(limited ? "no: " + std::to_string(error.ErrorCode) + " " + GbkToUtf8(error.ErrorMsg)
+    Detail(limited ? std::string("no, ") + LimitName(error.ErrorCode) + " (" +
+                         std::to_string(error.ErrorCode) + "): " + GbkToUtf8(error.ErrorMsg)
                    : "yes");
     if ((limited != 0) != expectLimited) return Fail("the opening limit answered wrongly");
     return true;
@@ -224,15 +235,41 @@ bool DemoSession::SetStops() {
     return true;
 }
 
+namespace {
+
+// What became of an order, in words, from its final state in the book.
+const char* OrderOutcome(const CZqxOrder& o) {
+    switch (o.OrderStatus) {
+        case '3':
+            return "fully traded";
+        case '2':
+            return "partly traded and still working";
+        case '1':
+            return "still working";
+        case '4':
+        case '5':
+            return o.VolumeTraded > 0 ? "partly traded then cancelled" : "cancelled";
+        case '6':
+        case '7':
+            return "cancel sent, no answer yet";
+        default:
+            return "in another state";
+    }
+}
+
+}  // namespace
+
 bool DemoSession::RandomSession() {
     if (options.steps == 0) return true;
     Progress("a random session of " + std::to_string(options.steps) + " orders");
     static const char* const kContracts[][2] = {
         {"SHFE", "rb2505"}, {"CFFEX", "IF2503"}, {"CZCE", "SR505"}};
     std::mt19937 random(7);
-    int refused = 0, cancelled = 0;
+    int refused = 0;
     std::vector<std::string> sent;
+    DemoProgress progress(options.quiet, options.steps, "orders");
     for (int i = 0; i < options.steps; ++i) {
+        progress.Update(i);
         const char* const* k = kContracts[random() % 3];
         double price = 0, tick = 0;
         if (!Price(k[0], k[1], &price, &tick)) return false;
@@ -255,24 +292,38 @@ bool DemoSession::RandomSession() {
         if ((o.OrderStatus == '1' || o.OrderStatus == '2') && random() % 2 == 0) {
             bool late = false;
             if (!Cancel(id, &late) || !WaitOrder(id, "", &o)) return false;
-            if (!late) ++cancelled;
         }
     }
+    progress.Update(options.steps);
+    progress.Finish();
     // Fills come after an order's first notice, and working orders fill on later price
-    // steps: count them from the book once the session is over.
-    int traded = 0;
+    // steps: count every order by its state in the book once the session is over, so the
+    // counts add up to the orders sent.
+    std::vector<std::pair<std::string, int>> outcomes;
     for (const std::string& id : sent) {
         CZqxOrder o;
-        if (trader.GetOrderByOrderID(id.c_str(), &o) && o.VolumeTraded > 0) ++traded;
+        const std::string outcome =
+            trader.GetOrderByOrderID(id.c_str(), &o) ? OrderOutcome(o) : "not in the book";
+        auto it =
+            std::find_if(outcomes.begin(), outcomes.end(),
+                         [&](const std::pair<std::string, int>& e) { return e.first == outcome; });
+        if (it == outcomes.end()) {
+            outcomes.emplace_back(outcome, 1);
+        } else {
+            ++it->second;
+        }
     }
-    Detail(std::to_string(traded) + " traded, " + std::to_string(cancelled) +
-           " cancelled while working, " + std::to_string(refused) + " refused by the server");
+    if (refused) outcomes.emplace_back("refused by the server", refused);
+    std::string summary;
+    for (const auto& e : outcomes)
+        summary += (summary.empty() ? "" : ", ") + std::to_string(e.second) + " " + e.first;
+    Detail(summary);
     return true;
 }
 
 bool DemoSession::RefreshAccount() {
     Progress("query the account for the balance");
-    TaskInfo task = NewTask(trader, ZQX_TASK_QUERY_ACCOUNT, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, ++nextId);
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
@@ -288,7 +339,7 @@ bool DemoSession::RefreshAccount() {
 
 bool DemoSession::Insert(const char* exchange, const char* instrument, char direction, char offset,
                          int lots, double price, std::string* orderID, std::string* refusal) {
-    TaskInfo task = NewTask(trader, ZQX_TASK_INSERT_ORDER, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_INSERT_ORDER, ++nextId);
     CopyText(task.params[0], sizeof(task.params[0]), exchange);
     CopyText(task.params[1], sizeof(task.params[1]), instrument);
     CopyText(task.params[2], sizeof(task.params[2]), DemoPrice(price).c_str());
@@ -354,7 +405,7 @@ bool DemoSession::WaitOrder(const std::string& orderID, const char* states, CZqx
 }
 
 bool DemoSession::Cancel(const std::string& orderID, bool* late) {
-    TaskInfo task = NewTask(trader, ZQX_TASK_CANCEL_ORDER, ++nextId);
+    TaskInfo task = trader.NewTask(ZQX_TASK_CANCEL_ORDER, ++nextId);
     if (!trader.GetOrderByOrderID(orderID.c_str(), &task.order))
         return Fail("order " + orderID + " is not in the book");
     trader.AddTask(&task);

@@ -10,7 +10,9 @@
 
 class DemoSession {
 public:
-    DemoSession(const DemoOptions& options, SampleAdapter& trader, DemoHost& host);
+    // server: the trade server's HOST:PORT.
+    DemoSession(const DemoOptions& options, const std::string& server, SampleAdapter& trader,
+                DemoHost& host);
     // Logs in, loads the book, trades, and prints the book; 0, or 1 after the first failure
     // (its reason on stderr).
     int Run();
@@ -46,6 +48,7 @@ private:
     bool Price(const char* exchange, const char* instrument, double* price, double* tick);
 
     const DemoOptions& options;
+    const std::string server;
     SampleAdapter& trader;
     DemoHost& host;
     int step = 0;

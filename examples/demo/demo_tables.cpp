@@ -47,12 +47,12 @@ std::string Money(double v) {
     return text;
 }
 
-std::string Char(char c) {
-    return std::string(1, c ? c : ' ');
-}
-
 const char* Side(char direction) {
     return direction == '0' ? "买" : "卖";
+}
+
+const char* Hedge(char hedge) {
+    return hedge == '3' ? "保值" : hedge == '2' ? "套利" : hedge == '1' ? "投机" : "";
 }
 
 const char* Offset(char offset) {
@@ -122,12 +122,13 @@ void PrintBook(CRavuZaduve& trader) {
 
     const std::vector<CZqxTrade> trades = SampleList<CZqxTrade>(
         [&](CZqxTrade* out, unsigned n) { return trader.GetTradeList(out, n); });
-    DemoTable t("trades",
-                {"TradeID", "OrderID", "contract", "side", "offset", "price", "lots", "time"},
-                {false, false, false, false, false, true, true, false});
+    DemoTable t(
+        "trades",
+        {"TradeID", "OrderID", "exchange", "contract", "side", "offset", "price", "lots", "time"},
+        {false, false, false, false, false, false, true, true, false});
     for (const CZqxTrade& r : trades)
-        t.Add({r.TradeID, r.OrderID, r.InstrumentID, Side(r.Direction), Offset(r.OffsetFlag),
-               DemoPrice(r.Price), std::to_string(r.Volume), r.OrderingText});
+        t.Add({r.TradeID, r.OrderID, r.ExchangeID, r.InstrumentID, Side(r.Direction),
+               Offset(r.OffsetFlag), DemoPrice(r.Price), std::to_string(r.Volume), r.OrderingText});
     t.Print();
 
     const std::vector<CZqxPosition> positions = SampleList<CZqxPosition>(
@@ -137,7 +138,7 @@ void PrintBook(CRavuZaduve& trader) {
                  "holding price", "margin"},
                 {false, false, false, false, false, true, true, true, true, true});
     for (const CZqxPosition& r : positions)
-        p.Add({r.ExchangeID, r.InstrumentID, r.Direction == '0' ? "多" : "空", Char(r.HedgeFlag),
+        p.Add({r.ExchangeID, r.InstrumentID, r.Direction == '0' ? "多" : "空", Hedge(r.HedgeFlag),
                r.PositionDate == 2   ? "今"
                : r.PositionDate == 1 ? "昨"
                                      : "全",

@@ -188,12 +188,7 @@ std::vector<std::string> DiffSession::TakeOrderNotices() {
 }
 
 TaskInfo DiffSession::NewTask(ZQX_TASKTYPE type) {
-    TaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    task.account = *trader->GetAccountInfo();
-    task.taskType = type;
-    task.requestID = ++nextId;
-    return task;
+    return trader->NewTask(type, ++nextId);
 }
 
 bool DiffSession::Insert(const std::string& exchange, const std::string& instrument, char direction,

@@ -1,12 +1,32 @@
 // The zlib calls of the frames. compress2 builds and frees about 270 KB of deflate state per
-// call; a stream set up once per thread with compress2's parameters (level 6, window 15,
-// memLevel 8, default strategy) and reset per message gives the same bytes at a fraction of the
-// cost. Inflate state is small, and a kept inflate stream measured no faster than uncompress.
+// call and uncompress about 7 KB of inflate state; streams set up once (deflate with compress2's
+// parameters: level 6, window 15, memLevel 8, default strategy; inflate as uncompress sets it
+// up) and reset per message give the same bytes with no heap call per message.
+//
+// Who keeps the streams: a thread that codes many frames holds a CThreadStreams for as long as
+// it does (the task thread for its whole loop), and its frames use that thread's set. Any other
+// thread borrows a set from a shared list of spare sets for the length of one call. Nothing is
+// left to run at thread exit (a thread_local object with a destructor is not safe everywhere).
 #pragma once
 
 #include <cstdint>
 
 namespace zqx {
+
+struct ZlibStreams;
+
+// Gives the calling thread a set of kept streams for the lifetime of the object and ends them
+// with it. An owner made on a thread that already has one does nothing.
+class CThreadStreams {
+public:
+    CThreadStreams();
+    ~CThreadStreams();
+    CThreadStreams(const CThreadStreams&) = delete;
+    CThreadStreams& operator=(const CThreadStreams&) = delete;
+
+private:
+    ZlibStreams* owned;
+};
 
 // Like compress2(dst, &n, src, len, 6) with n = capacity: 1 and *size when the whole stream
 // fits capacity bytes, 0 otherwise.

@@ -1,6 +1,8 @@
 // CZqxLogger: binding to the logger library at run time and passing calls through to it.
 #include "CZqxLogger.h"
 
+#include <cstdio>
+
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_module.h"
 
@@ -13,7 +15,15 @@ Fn Lookup(ZQX_MODULE module, const char* name) {
     return reinterpret_cast<Fn>(ZqxModuleSymbol(module, name));
 }
 
-void ShowError(const char* text) {
+// The message names the file the system looked for; where the loader says why it failed (not
+// on Windows), its reason follows, so a missing dependency is not taken for a missing file.
+void ShowError(const char* format, const char* reason) {
+    char file[128];
+    ZqxModuleFileName(kLoggerModule, file, sizeof(file));
+    char text[512];
+    int n = std::snprintf(text, sizeof(text), format, file);
+    if (n > 0 && reason && *reason && static_cast<size_t>(n) < sizeof(text))
+        std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "(%s)", reason);
     ZqxMessageBox(text, kZqxTextErrorCaption, ZQX_MB_ICONERROR | ZQX_MB_TOPMOST);
 }
 
@@ -29,12 +39,14 @@ CZqxLogger::CZqxLogger()
     // The module is never unloaded: traders may log until the process ends.
     ZQX_MODULE module = ZqxLoadModule(kLoggerModule);
     if (!module) {
-        ShowError(kZqxTextLoggerMissing);
+        char reason[256];
+        ZqxModuleLoadError(reason, sizeof(reason));
+        ShowError(kZqxTextLoggerMissingFormat, reason);
         return;
     }
     ZqxLoggerGetDllVersionFn version = Lookup<ZqxLoggerGetDllVersionFn>(module, "GetDllVersion");
     if (!version || version() != kInterfaceVersion) {
-        ShowError(kZqxTextLoggerMismatch);
+        ShowError(kZqxTextLoggerMismatchFormat, nullptr);
         return;
     }
     fnOpen = Lookup<ZqxLoggerOpenFn>(module, "Open");

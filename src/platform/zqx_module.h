@@ -1,6 +1,8 @@
 // Run-time modules and the message box: what the logger bridge needs from the system.
 #pragma once
 
+#include <cstdint>
+
 // A loaded module; NULL for none. Modules are never unloaded.
 typedef void* ZQX_MODULE;
 
@@ -12,6 +14,11 @@ typedef void* ZQX_MODULE;
 // be loaded. A logical module name "X.dll" (no directory) stands for the system's own file
 // name of that module ("libX.so" here); any other name is used as given.
 ZQX_MODULE ZqxLoadModule(const char* name);
+// The system's file name of a logical module name, as ZqxLoadModule looks for it, cut to size.
+void ZqxModuleFileName(const char* name, char* out, uint32_t size);
+// Why the last ZqxLoadModule of this thread that failed could not load its module, in the
+// loader's words (ASCII), cut to size; empty when the system gives no reason.
+void ZqxModuleLoadError(char* out, uint32_t size);
 // The address of an exported symbol, or NULL when the module lacks it.
 void* ZqxModuleSymbol(ZQX_MODULE module, const char* name);
 

@@ -57,3 +57,5 @@ int ZqxResetOnClose(ZQX_SOCKET s);
 // The last socket error of this thread in Winsock numbering (would-block is ZQX_WOULD_BLOCK);
 // 0 when none.
 int ZqxSocketLastError();
+// The system's text for such an error code (ASCII, for people, not for comparing), cut to size.
+void ZqxSocketErrorText(int code, char* out, uint32_t size);

@@ -4,11 +4,14 @@
 // the socket and the task event together until its next deadline, so a queued task or a stop
 // request (both set the event) is taken at once and an idle trader costs nothing. The passes
 // are the session's (task_session.h).
+#include "connection/zlib_stream.h"
 #include "foundation/zqx_texts.h"
 #include "trader/task_session.h"
 
 unsigned CRavuZaduve::Run_NotTask() {
     {
+        // The thread's own compression streams, for every frame of the loop; ended with it.
+        zqx::CThreadStreams streams;
         CTaskSession session(*this);
         session.Run();
     }

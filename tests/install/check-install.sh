@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, then builds and runs a separate adapter project
-# against it, once with find_package and once with pkg-config.
-# Usage: check-install.sh BUILD_DIR SOURCE_DIR SCRATCH_DIR
+# Installs the build into a scratch prefix, then builds an adapter and a host from that tree
+# only, once with find_package and once with pkg-config, and runs the hosts against the
+# installed test trade server. Usage: check-install.sh BUILD_DIR SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 build=$1 source=$2 scratch=$3
+here=$(dirname "$0")
 rm -rf "$scratch"
 mkdir -p "$scratch"
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cmake -S "$source/tests/install" -B "$scratch/b" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
-    -DSAMPLE_ADAPTER_DIR="$source/examples/adapter" >/dev/null
-cmake --build "$scratch/b" >/dev/null
-LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/b/install_check"
-export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
-# shellcheck disable=SC2046
-c++ -std=c++17 -I"$source/examples/adapter" "$source/tests/install/main.cpp" \
-    "$source"/examples/adapter/sample_*.cpp "$scratch/prefix/lib/libzqx_hostpool.a" \
-    $(pkg-config --cflags --libs RavuZaduve) \
-    -o "$scratch/pc_check"
-LD_LIBRARY_PATH="$scratch/prefix/lib" "$scratch/pc_check"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+examples=$prefix/share/doc/ravuzaduve/examples
+export LD_LIBRARY_PATH=$prefix/lib
+
+cmake -S "$here" -B "$scratch/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DEXAMPLES_DIR="$examples" >/dev/null
+cmake --build "$scratch/cmake" >/dev/null
+"$scratch/cmake/install_check"
+bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host" "$scratch/run-cmake"
+
+# pkg-config: one name, one library, the pool helpers included.
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+flags=$(pkg-config --cflags RavuZaduve)
+libs=$(pkg-config --libs RavuZaduve)
+[ "$(pkg-config --modversion RavuZaduve)" = "$(sed -n 's/^#define ZQX_VERSION_TEXT "\(.*\)"/\1/p' \
+    "$prefix/include/RavuZaduve/ZqxVersion.h")" ] || { echo "check-install: .pc version"; exit 1; }
+mkdir -p "$scratch/pc"
+for src in "$examples"/adapter/sample_*.cpp; do
+    # shellcheck disable=SC2086
+    c++ -std=c++17 $flags -I"$examples/adapter" -c "$src" -o "$scratch/pc/$(basename "$src").o" &
+done
+wait
+# shellcheck disable=SC2086
+c++ -std=c++17 $flags -I"$examples/adapter" "$here/main.cpp" "$scratch"/pc/*.o $libs \
+    -o "$scratch/pc/install_check"
+# shellcheck disable=SC2086
+c++ -std=c++17 $flags -I"$examples/adapter" "$examples/host/minimal_host.cpp" "$scratch"/pc/*.o \
+    $libs -pthread -o "$scratch/pc/minimal_host"
+"$scratch/pc/install_check"
+bash "$here/run-host.sh" "$prefix" "$scratch/pc/minimal_host" "$scratch/run-pc"

@@ -1,8 +1,9 @@
-// Links only the installed headers and libRavuZaduve.so: a trader, a buffer and a record merge.
+// Links only the installed headers and libRavuZaduve.so: a pool, a trader, a buffer and a record
+// merge.
 #include <cstdio>
 #include <cstring>
 
-#include "ZqxHostPool.h"
+#include "RavuZaduve.h"
 #include "sample_adapter.h"
 
 // A host function that happens to share a name with one of the library's text helpers. The

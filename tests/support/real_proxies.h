@@ -42,11 +42,11 @@ private:
 };
 
 // Skips the test when the program is not installed (tools/setup-deps.sh installs it).
-#define REQUIRE_PROGRAM(var, name)                         \
-    const std::string var = ZqxTestFindProgram(name);      \
-    if (var.empty())                                       \
-    GTEST_SKIP() << name                                   \
-        " is not installed (tools/setup-deps.sh installs " \
+#define REQUIRE_PROGRAM(var, name)                               \
+    const std::string var = ZqxTestFindProgram(name);            \
+    if (var.empty())                                             \
+    GTEST_SKIP() << name                                         \
+        " is not installed (tools/setup-deps.sh tests installs " \
         "it); skipping the tests against it"
 
 // danted answering SOCKS4 and SOCKS5 without authentication on 127.0.0.1:port.

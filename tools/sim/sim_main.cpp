@@ -1,120 +1,178 @@
-// zqx-sim: the test trade server as a program, on 127.0.0.1 only.
-//
-//   zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH] [--ignore-stdin]
-//           [--seed N] [--step-ms N]
+// zqx-sim: the test trade server as a program, on 127.0.0.1 only (see kHelp and PROTOCOL.md).
 //
 // Behind it runs the trading simulator (market/, TRADING.md): every --account gets the default
-// funds and trading codes, the prices move one step every --step-ms (default 1000; 0: never)
-// along the path that --seed (default 1) fixes.
-// Prints "port N" and "key PATH" (the public key, DER) on standard output once it listens, then
-// serves until SIGINT or SIGTERM, or until standard input closes (so a parent that dies takes
-// it along); --ignore-stdin leaves only the signals.
-#include <atomic>
+// funds and trading codes, the prices move one step every --step-ms along the path that --seed
+// fixes. It serves until SIGINT or SIGTERM; standard input is not read, so a script may start
+// it in the background. What connections do goes to standard error, one line each.
+#include <getopt.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "ZqxPlatform.h"
+#include "platform/zqx_socket.h"
 #include "sim_market.h"
 #include "sim_server.h"
+#include "zqx_cli.h"
 
 namespace {
 
+const char kTool[] = "zqx-sim";
+
 volatile std::sig_atomic_t g_signalled = 0;
-std::atomic<bool> g_stdinClosed{false};
 
 extern "C" void OnSignal(int) {
     g_signalled = 1;
 }
 
-const char kUsage[] =
-    "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH]"
-    " [--ignore-stdin] [--seed N] [--step-ms N]\n";
+const char kHelp[] =
+    "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH] [--seed N]\n"
+    "               [--step-ms N] [--quiet]\n"
+    "\n"
+    "The test trade server: speaks the trade connection from the server side on 127.0.0.1\n"
+    "only, with a trading simulator behind it (accounts with funds, contracts on SHFE,\n"
+    "CFFEX, CZCE and a stock board, a seeded price path, order matching, notices).\n"
+    "\n"
+    "  --port N                  listen on port N (default 0: any free port)\n"
+    "  --account ACCOUNT=PW      accept this account (repeatable); it gets default funds\n"
+    "  --key-file PATH           where to write the public key, DER (zqx-sim-key.der)\n"
+    "  --seed N                  the price path's seed (default 1)\n"
+    "  --step-ms N               one price step every N ms, 0 to 86400000 (default 1000;\n"
+    "                            0: the prices never move)\n"
+    "  --quiet                   do not log connections, logins and drops on standard error\n"
+    "  --help, --version\n"
+    "\n"
+    "Prints \"port N\" and \"key PATH\" once it listens, then serves until SIGINT or SIGTERM\n"
+    "(standard input is not read: `zqx-sim ... &` works). Point a trader at it with\n"
+    "AddTradeServer(\"tcp://127.0.0.1:N\") and SetLoginServerKey(the key file's bytes). Wire:\n"
+    "PROTOCOL.md; answers and notices: TRADING.md (both with the documentation).\n";
 
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
+struct Options {
+    uint16_t port = 0;
+    std::string keyFile = "zqx-sim-key.der";
+    uint32_t stepMs = 1000;
+    bool quiet = false;
+    zqxsim::SimMarketConfig market = zqxsim::SimDefaultMarketConfig();
+    std::vector<std::pair<std::string, std::string>> accounts;
+};
 
-int Help() {
-    std::fputs(kUsage, stdout);
-    std::fputs(
-        "\n"
-        "The test trade server: speaks the trade connection from the server side on 127.0.0.1\n"
-        "only, with a trading simulator behind it (accounts with funds, contracts on SHFE,\n"
-        "CFFEX, CZCE and a stock board, a seeded price path, order matching, notices).\n"
-        "\n"
-        "  --port N                  listen on port N (default: any free port)\n"
-        "  --account ACCOUNT=PW      accept this account (repeatable); it gets default funds\n"
-        "  --key-file PATH           where to write the public key, DER (zqx-sim-key.der)\n"
-        "  --seed N                  the price path's seed (default 1)\n"
-        "  --step-ms N               one price step every N ms (default 1000; 0: never)\n"
-        "  --ignore-stdin            keep serving when standard input closes\n"
-        "\n"
-        "Prints \"port N\" and \"key PATH\" once it listens; serves until SIGINT or SIGTERM, or\n"
-        "until standard input closes. Point a trader at it with AddTradeServer(\"tcp://127.0.0.1:N\")\n"
-        "and SetLoginServerKey(the key file's bytes). Wire: tools/sim/PROTOCOL.md; answers and\n"
-        "notices: tools/sim/TRADING.md.\n",
-        stdout);
+// 0: go on; otherwise the exit status (help, version, a bad command line).
+int ParseOptions(int argc, char** argv, Options* o) {
+    enum {
+        kPort = 'p',
+        kAccount = 'a',
+        kKeyFile = 'k',
+        kSeed = 1000,
+        kStepMs,
+        kQuiet,
+        kIgnoreStdin,
+        kVersion,
+        kHelpOpt = 'h'
+    };
+    static const option kLong[] = {{"port", required_argument, nullptr, kPort},
+                                   {"account", required_argument, nullptr, kAccount},
+                                   {"key-file", required_argument, nullptr, kKeyFile},
+                                   {"seed", required_argument, nullptr, kSeed},
+                                   {"step-ms", required_argument, nullptr, kStepMs},
+                                   {"quiet", no_argument, nullptr, kQuiet},
+                                   // Standard input is no longer watched; old scripts pass this.
+                                   {"ignore-stdin", no_argument, nullptr, kIgnoreStdin},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {"help", no_argument, nullptr, kHelpOpt},
+                                   {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    std::string why;
+    long long n = 0;
+    for (int c; (c = getopt_long(argc, argv, ":h", kLong, nullptr)) != -1;) {
+        switch (c) {
+            case kPort:
+                if (!zqxcli::ParseInteger("--port", optarg, 0, 65535, &n, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->port = static_cast<uint16_t>(n);
+                break;
+            case kAccount: {
+                const char* eq = std::strchr(optarg, '=');
+                if (!eq || eq == optarg)
+                    return zqxcli::BadUsage(
+                        kTool,
+                        std::string("--account takes ACCOUNT=PASSWORD, not \"") + optarg + "\"");
+                o->accounts.emplace_back(std::string(optarg, static_cast<size_t>(eq - optarg)),
+                                         std::string(eq + 1));
+                break;
+            }
+            case kKeyFile:
+                o->keyFile = optarg;
+                break;
+            case kSeed:
+                if (!zqxcli::ParseInteger("--seed", optarg, 0, INT64_MAX, &n, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->market.seed = static_cast<uint64_t>(n);
+                break;
+            case kStepMs:
+                if (!zqxcli::ParseInteger("--step-ms", optarg, 0, 86400000, &n, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->stepMs = static_cast<uint32_t>(n);
+                break;
+            case kQuiet:
+                o->quiet = true;
+                break;
+            case kIgnoreStdin:
+                break;
+            case kVersion:
+                zqxcli::PrintVersion(kTool);
+                return -1;
+            case kHelpOpt:
+                std::fputs(kHelp, stdout);
+                return -1;
+            default:
+                return zqxcli::BadUsage(kTool, zqxcli::GetoptProblem(c, argv));
+        }
+    }
+    if (optind < argc)
+        return zqxcli::BadUsage(kTool, std::string("unexpected argument \"") + argv[optind] + "\"");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned long port = 0;
-    std::string keyFile = "zqx-sim-key.der";
-    bool watchStdin = true;
-    unsigned long stepMs = 1000;
-    zqxsim::SimMarketConfig market = zqxsim::SimDefaultMarketConfig();
-    zqxsim::CSimServer server;
+    Options o;
+    if (const int rc = ParseOptions(argc, argv, &o)) return rc < 0 ? 0 : rc;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") return Help();
-        if (arg == "--port" && hasValue) {
-            char* end = nullptr;
-            port = std::strtoul(argv[++i], &end, 10);
-            if (!end || *end != '\0' || port > 65535) return Usage();
-        } else if (arg == "--account" && hasValue) {
-            const std::string pair = argv[++i];
-            const size_t eq = pair.find('=');
-            if (eq == std::string::npos || eq == 0) return Usage();
-            zqxsim::SimAccount account;
-            account.password = pair.substr(eq + 1);
-            server.SetAccount(pair.substr(0, eq), account);
-            market.accounts.push_back(
-                zqxsim::SimDefaultAccount(pair.substr(0, eq), account.password));
-        } else if (arg == "--key-file" && hasValue) {
-            keyFile = argv[++i];
-        } else if (arg == "--ignore-stdin") {
-            watchStdin = false;
-        } else if ((arg == "--seed" || arg == "--step-ms") && hasValue) {
-            char* end = nullptr;
-            const unsigned long long value = std::strtoull(argv[++i], &end, 10);
-            if (!end || *end != '\0') return Usage();
-            if (arg == "--seed")
-                market.seed = value;
-            else
-                stepMs = static_cast<unsigned long>(value);
-        } else {
-            return Usage();
-        }
+    zqxsim::CSimServer server;
+    for (const auto& account : o.accounts) {
+        zqxsim::SimAccount data;
+        data.password = account.second;
+        server.SetAccount(account.first, data);
+        o.market.accounts.push_back(zqxsim::SimDefaultAccount(account.first, account.second));
     }
+    if (o.accounts.empty())
+        std::fprintf(stderr, "%s: warning: no --account given, every login will be refused\n",
+                     kTool);
+    std::mutex logMutex;
+    if (!o.quiet)
+        server.SetEventListener([&logMutex](const std::string& event) {
+            std::lock_guard<std::mutex> guard(logMutex);
+            std::fprintf(stderr, "%s: %s\n", kTool, event.c_str());
+        });
 
     if (server.PublicKeyDer().empty()) {
-        std::fprintf(stderr, "zqx-sim: RSA key generation failed\n");
+        std::fprintf(stderr, "%s: RSA key generation failed\n", kTool);
         return 1;
     }
-    if (!server.WritePublicKey(keyFile)) {
-        std::fprintf(stderr, "zqx-sim: cannot write %s\n", keyFile.c_str());
+    if (!server.WritePublicKey(o.keyFile)) {
+        std::fprintf(stderr, "%s: cannot write the key file %s: %s\n", kTool, o.keyFile.c_str(),
+                     std::strerror(errno));
         return 1;
     }
-    zqxsim::CSimMarket engine(market);
+    zqxsim::CSimMarket engine(o.market);
     // A changed trading password is the one the next login must give.
     engine.SetPasswordListener([&server](const std::string& account, const std::string& password) {
         zqxsim::SimAccount data;
@@ -122,33 +180,29 @@ int main(int argc, char** argv) {
         server.SetAccount(account, data);
     });
     server.SetRequestHandler(engine.Handler());
-    const uint16_t bound = server.Start(static_cast<uint16_t>(port));
+    const uint16_t bound = server.Start(o.port);
     if (bound == 0) {
-        std::fprintf(stderr, "zqx-sim: cannot listen on 127.0.0.1:%lu\n", port);
+        char reason[128];
+        ZqxSocketErrorText(ZqxSocketLastError(), reason, sizeof(reason));
+        std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%u: %s\n", kTool,
+                     static_cast<unsigned>(o.port), reason);
         return 1;
     }
-    std::printf("port %u\nkey %s\n", static_cast<unsigned>(bound), keyFile.c_str());
+    std::printf("port %u\nkey %s\n", static_cast<unsigned>(bound), o.keyFile.c_str());
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    if (watchStdin) {
-        // Left blocked in its read when a signal ends the program; exit does not wait for it.
-        std::thread([] {
-            while (std::getchar() != EOF) {
-            }
-            g_stdinClosed = true;
-        }).detach();
-    }
     uint32_t lastStep = ZqxGetTickCount();
-    while (!g_signalled && !g_stdinClosed) {
-        ZqxSleep(stepMs > 0 && stepMs < 50 ? static_cast<uint32_t>(stepMs) : 50);
-        if (stepMs > 0 && ZqxGetTickCount() - lastStep >= stepMs) {
+    while (!g_signalled) {
+        ZqxSleep(o.stepMs > 0 && o.stepMs < 50 ? o.stepMs : 50);
+        if (o.stepMs > 0 && ZqxGetTickCount() - lastStep >= o.stepMs) {
             lastStep = ZqxGetTickCount();
             engine.Step(server.Outlet());
         }
     }
     server.Stop();
     server.SetRequestHandler(nullptr);
+    server.SetEventListener(nullptr);
     return 0;
 }

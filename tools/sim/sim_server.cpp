@@ -37,6 +37,7 @@ void AcceptLoop(CSimServer::Impl* s) {
             s->links[index] = link;
             s->changed.notify_all();
         }
+        s->Tell("connection " + std::to_string(index) + " accepted");
         auto done = std::make_shared<std::atomic<bool>>(false);
         s->sessions.push_back({std::thread([s, index, link, fault, done] {
                                    RunSession(*s, index, link, fault);
@@ -145,6 +146,11 @@ void CSimServer::SetSplitSends(uint32_t chunk, uint32_t pauseMs) {
     std::lock_guard<std::mutex> guard(impl->mutex);
     impl->splitChunk = chunk;
     impl->splitPauseMs = pauseMs;
+}
+
+void CSimServer::SetEventListener(SimEventListener listener) {
+    std::lock_guard<std::mutex> guard(impl->mutex);
+    impl->events = std::move(listener);
 }
 
 int CSimServer::ConnectionCount() const {

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct SimLoginAnswer {
 
     std::array<std::string, 15> fields;
 };
+
+// One line on what a connection did (accepted, logged in, refused, closed), for an operator.
+using SimEventListener = std::function<void(const std::string& event)>;
 
 struct SimAccount {
     std::string password;
@@ -113,6 +117,10 @@ public:
     // Every frame the server sends goes out in pieces of chunk bytes with pauseMs between them
     // (chunk 0: one send per frame).
     void SetSplitSends(uint32_t chunk, uint32_t pauseMs);
+
+    // Called on the connection's thread (the accept thread for an accept), without the
+    // server's lock held; empty: nothing is told.
+    void SetEventListener(SimEventListener listener);
 
     // The record.
     int ConnectionCount() const;

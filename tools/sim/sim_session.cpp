@@ -57,6 +57,8 @@ private:
     void Close();
     // The close with SO_LINGER 0: the client sees a connection reset.
     void Reset();
+    // "connection N: ", the head of every event this session tells.
+    std::string Name() const { return "connection " + std::to_string(index) + ": "; }
 
     CSimServer::Impl& state;
     const int index;
@@ -154,6 +156,10 @@ bool CSession::ReadOpening() {
         }
     }
     state.Update(index, [&](SimConnection& c) { c.opening = opening; });
+    if (!opening.complete)
+        state.Tell(Name() + "the opening block was cut short");
+    else if (!opening.decrypted)
+        state.Tell(Name() + "the opening block does not decrypt with this server's key");
     // The key exactly as the client derives it from the same 15 characters.
     if (!opening.decrypted || !zqx::SetConnectionKey(opening.passphrase.c_str(), &ks)) return false;
     std::lock_guard<std::mutex> guard(link->sendLock);
@@ -176,15 +182,21 @@ bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
     const std::string account = fields.size() > 6 ? fields[6] : "";
     const std::string password = fields.size() > 7 ? fields[7] : "";
     std::string answer;
+    bool found;
     {
         std::lock_guard<std::mutex> guard(state.mutex);
-        auto found = state.accounts.find(account);
-        loggedIn = found != state.accounts.end() && found->second.password == password;
+        auto known = state.accounts.find(account);
+        found = known != state.accounts.end();
+        loggedIn = found && known->second.password == password;
         if (loggedIn)
-            answer = AcceptedLoginAnswer(requestNo, found->second.answer);
+            answer = AcceptedLoginAnswer(requestNo, known->second.answer);
         else
             answer = RefusedLoginAnswer(requestNo, state.refusalNo, state.refusalReason);
     }
+    state.Tell(Name() + "login of account " + account +
+               (loggedIn ? " accepted"
+                : found  ? " refused: wrong password"
+                         : " refused: unknown account"));
     const Bytes message(answer.begin(), answer.end());
     if (fault != SimFault::kUndecodableLoginAnswer) return SendMessage(message);
     // The answer's zlib stream with its checksum broken: Z = 1 and a body that does not
@@ -239,6 +251,7 @@ void CSession::Close() {
         sock = ZQX_INVALID_SOCKET;
     }
     state.Update(index, [](SimConnection& c) { c.closed = true; });
+    state.Tell(Name() + "closed");
 }
 
 void CSession::Run() {

@@ -59,6 +59,7 @@ struct CSimServer::Impl {
     uint32_t splitChunk = 0;
     uint32_t splitPauseMs = 0;
     SimRequestHandler handler;
+    SimEventListener events;
 
     // Sessions running, by accept index.
     std::map<int, std::shared_ptr<SimLink>> links;
@@ -104,6 +105,15 @@ struct CSimServer::Impl {
         std::lock_guard<std::mutex> guard(mutex);
         auto found = links.find(index);
         return found == links.end() ? nullptr : found->second;
+    }
+    // Tells the event listener, if any, outside the lock.
+    void Tell(const std::string& event) {
+        SimEventListener tell;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            tell = events;
+        }
+        if (tell) tell(event);
     }
     // Waits up to ms; true when the server is stopping.
     bool WaitStop(uint32_t ms) {

@@ -1,7 +1,7 @@
 // Auto-reset event. A signal with threads waiting releases exactly one of them; with none
 // waiting it leaves the event signalled for exactly one later wait. Releases are counted, so two
 // signals for two blocked waiters wake both (a single flag would let one of them sleep on).
-// The waits themselves are in wait_posix.cpp; an eventfd lets them poll the event together
+// The waits themselves are in wait.cpp; an eventfd lets them poll the event together
 // with a socket.
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -13,15 +13,27 @@
 
 namespace zqx {
 
-void Sync(EventImpl* e) {
+bool SyncLeavingWrite(EventImpl* e) {
     const bool wanted = e->signalled || e->releases > 0 || e->clockMoved;
-    if (wanted == e->fdReadable) return;
-    uint64_t value = 1;
-    ssize_t done =
-        wanted ? ::write(e->fd, &value, sizeof(value)) : ::read(e->fd, &value, sizeof(value));
-    // A non-blocking eventfd that holds at most 1 takes an 8-byte write and gives an 8-byte
-    // read whenever the flag says so; nothing else touches it.
-    if (done == static_cast<ssize_t>(sizeof(value))) e->fdReadable = wanted;
+    if (wanted == e->fdReadable) return false;
+    e->fdReadable = wanted;
+    if (wanted) return true;
+    uint64_t value = 0;
+    // Nothing to read yet: the write decided before is still on its way (see the header).
+    if (::read(e->fd, &value, sizeof(value)) != static_cast<ssize_t>(sizeof(value)))
+        e->fdReadable = true;
+    return false;
+}
+
+void WriteFd(EventImpl* e) {
+    // The eventfd holds at most 1 (only one write is ever on its way), so this cannot block.
+    const uint64_t value = 1;
+    const ssize_t done = ::write(e->fd, &value, sizeof(value));
+    (void)done;
+}
+
+void Sync(EventImpl* e) {
+    if (SyncLeavingWrite(e)) WriteFd(e);
 }
 
 void LeaveWithoutSignal(EventImpl* e) {
@@ -54,13 +66,18 @@ extern "C" int ZqxSetEvent(ZQX_HANDLE h) {
         return 0;
     }
     EventImpl* e = Impl(h);
-    std::lock_guard<std::mutex> guard(e->mutex);
-    if (e->waiting > e->releases) {
-        ++e->releases;
-    } else {
-        e->signalled = true;
+    bool write;
+    {
+        std::lock_guard<std::mutex> guard(e->mutex);
+        if (e->waiting > e->releases) {
+            ++e->releases;
+        } else {
+            e->signalled = true;
+        }
+        write = zqx::SyncLeavingWrite(e);
     }
-    zqx::Sync(e);
+    // Outside the lock: the thread this wakes takes the mutex first thing.
+    if (write) zqx::WriteFd(e);
     return 1;
 }
 

@@ -20,7 +20,7 @@ struct EventImpl {
     int waiting = 0;          // threads inside a wait
     int releases = 0;         // signals handed to those threads, not yet taken
     bool clockMoved = false;  // a test moved the clock: timed waits look at it again
-    int sleeperRefs = 0;      // waits on the test-clock list (wait_posix.cpp)
+    int sleeperRefs = 0;      // waits on the test-clock list (wait.cpp)
     EventImpl* nextSleeper = nullptr;
 };
 
@@ -31,6 +31,12 @@ inline EventImpl* Impl(ZQX_HANDLE h) {
 // Under e->mutex: writes or drains the eventfd so that it is readable exactly while there is
 // something for a waiter.
 void Sync(EventImpl* e);
+// Under e->mutex: Sync, except that a write that is due is left to the caller (true), who does
+// it with WriteFd after unlocking, so the thread it wakes does not meet the mutex still held.
+// A drain that finds the write not yet there leaves fdReadable set; the late write then only
+// costs one spurious wake, whose Sync drains it.
+bool SyncLeavingWrite(EventImpl* e);
+void WriteFd(EventImpl* e);
 
 // Under e->mutex, for a waiter that leaves without taking a signal: releases handed to it go
 // back to the event as a kept signal, so no Set is lost.

@@ -2,12 +2,17 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/zqx_module.h"
 
 namespace {
+
+// The loader's reason for this thread's last failed load (a plain array: no destructor runs at
+// thread exit).
+thread_local char t_loadError[256];
 
 // "X.dll" -> "libX.so" for a bare logical name; anything else unchanged.
 std::string SystemModuleName(const char* name) {
@@ -26,7 +31,21 @@ ZQX_MODULE ZqxLoadModule(const char* name) {
     const std::string file = SystemModuleName(name);
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (!module) module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = dlerror();
+        std::snprintf(t_loadError, sizeof(t_loadError), "%s", reason ? reason : "");
+    }
     return module;
+}
+
+void ZqxModuleFileName(const char* name, char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    std::snprintf(out, size, "%s", name ? SystemModuleName(name).c_str() : "");
+}
+
+void ZqxModuleLoadError(char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    std::snprintf(out, size, "%s", t_loadError);
 }
 
 void* ZqxModuleSymbol(ZQX_MODULE module, const char* name) {

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/posix/socket_error.h"
@@ -234,4 +235,10 @@ int ZqxResetOnClose(ZQX_SOCKET s) {
 
 int ZqxSocketLastError() {
     return t_socketError;
+}
+
+void ZqxSocketErrorText(int code, char* out, uint32_t size) {
+    if (!out || size == 0) return;
+    const int e = code == ZQX_WOULD_BLOCK ? EAGAIN : code > 10000 ? code - 10000 : 0;
+    std::snprintf(out, size, "%s", e ? std::strerror(e) : "no system error");
 }

@@ -1,6 +1,6 @@
 // The waits on an auto-reset event: the event's own (on the real clock, as the event's users
 // expect) and the wait for a socket or the event (on the platform clock, which tests move).
-// Both poll the event's eventfd; see posix/event.h for how it mirrors the event's state.
+// Both poll the event's eventfd; see event.h for how it mirrors the event's state.
 #include <errno.h>
 #include <poll.h>
 #include <time.h>

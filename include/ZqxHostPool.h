@@ -1,9 +1,11 @@
-// Building and tearing down the block pool that a host shares among its traders.
+// Building and tearing down the block pool that a host shares among its traders. The library
+// itself never builds one; these helpers ship with it so a host links one library only.
 #pragma once
 
 #include <cstdint>
 
 #include "EBufferPool.h"
+#include "ZqxExport.h"
 
 // Usable bytes per block when the host has no better figure. It has to hold the largest record
 // a trader keeps in a block (extended position, position-detail and bank records, stop entries);
@@ -18,11 +20,11 @@ constexpr uint32_t kZqxDefaultLaneCount = 8;
 // or a multiple of 16 (the slab header's alignment). NULL when an argument is out of range
 // (blockSize or slabBlocks 0, laneCount outside 1 to 32) or memory runs out; nothing is left
 // behind then.
-EBufferPool* ZqxCreatePool(uint32_t blockSize = kZqxDefaultBlockSize,
-                           uint32_t slabBlocks = kZqxDefaultSlabBlocks,
-                           uint32_t alignment = kZqxDefaultAlignment,
-                           uint32_t laneCount = kZqxDefaultLaneCount);
+ZQX_API EBufferPool* ZqxCreatePool(uint32_t blockSize = kZqxDefaultBlockSize,
+                                   uint32_t slabBlocks = kZqxDefaultSlabBlocks,
+                                   uint32_t alignment = kZqxDefaultAlignment,
+                                   uint32_t laneCount = kZqxDefaultLaneCount);
 
 // Releases every slab and critical section of the pool and the pool itself. Call it after the
 // last trader using the pool is gone. NULL is ignored.
-void ZqxDestroyPool(EBufferPool* pool);
+ZQX_API void ZqxDestroyPool(EBufferPool* pool);

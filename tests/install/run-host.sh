@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a host built against an installed tree against that tree's own test trade server and
+# checks that it logged in and that the installed logger wrote the log.
+# Usage: run-host.sh PREFIX HOST_PROGRAM SCRATCH_DIR   (PREFIX holds bin/ and lib/)
+set -euo pipefail
+prefix=$1 host=$2 dir=$3
+rm -rf "$dir"
+mkdir -p "$dir"
+"$prefix/bin/zqx-sim" --account 8800123=pw --key-file "$dir/key.der" --step-ms 0 \
+    >"$dir/sim.out" 2>"$dir/sim.err" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -q '^port ' "$dir/sim.out" 2>/dev/null && break
+    kill -0 $sim 2>/dev/null || { cat "$dir/sim.err"; exit 1; }
+    sleep 0.1
+done
+port=$(sed -n 's/^port //p' "$dir/sim.out")
+[ -n "$port" ] || { echo "run-host: the server did not start"; cat "$dir/sim.err"; exit 1; }
+# The library path serves both the library and the logger library it loads by name.
+if ! LD_LIBRARY_PATH="$prefix/lib" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
+    >"$dir/host.out" 2>&1; then
+    cat "$dir/host.out" "$dir/sim.err"
+    echo "run-host: $host failed"
+    exit 1
+fi
+grep -q "host finished" "$dir/host.out" || { cat "$dir/host.out"; exit 1; }
+grep -q " 3072 0|1" "$dir/host.log" || { echo "run-host: the logger wrote no login"; exit 1; }
+grep -q "login of account 8800123 accepted" "$dir/sim.err" ||
+    { echo "run-host: the server logged no login"; exit 1; }
+echo "run-host: $(basename "$host") passed"
