@@ -63,6 +63,17 @@ private:
     bool ended = false;
 };
 
+// Waits until the socket can be read. A signal (libFuzzer's timer) ends a wait early as if its
+// time were up, so the waits go on until the deadline.
+bool Readable(ZQX_SOCKET s) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int ready = ZqxWaitReadable(s, 100);
+        if (ready != 0) return ready == 1;
+    }
+    return false;
+}
+
 TaskInfo Task(ZQX_TASKTYPE type, int32_t id) {
     TaskInfo task;
     std::memset(&task, 0, sizeof(task));
@@ -116,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zqx::CFrameReader reader;
     std::vector<char> text(zqx::kTaskTextSize);
     for (int requests = 0; requests < 3;) {
-        if (ZqxWaitReadable(pair[1], kPatienceMs) != 1) std::abort();
+        if (!Readable(pair[1])) std::abort();
         const int n = ZqxRecv(pair[1], reader.Space(), static_cast<int>(reader.Room()));
         if (n <= 0) std::abort();
         reader.Received(static_cast<uint32_t>(n));
