@@ -416,6 +416,9 @@ protected:
     // A query of the head fields only: logs logLine under logCode, takes the request number
     // into the task and sends the request line of code.
     TRT SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, const char* logLine, int code);
+    // When the account ID cannot go into a request line: tells the task's callback code 1 with
+    // the reason and returns true (the task is done, nothing is sent). false otherwise.
+    bool RefuseForAccountID(const TaskInfo* task);
 
     int32_t requestNo;
     int32_t socket;
@@ -480,6 +483,12 @@ protected:
     // lost, whatever the operation returned. An adapter's operation that closes the socket
     // itself sets it as well; otherwise, after TRT_ERROR, the task thread closes the socket.
     int32_t sendClosedSocket = 0;
+    // The socket error of the last send that failed in SendDes (ZqxSocketLastError), 0 when
+    // it went out short or did not fit a frame; the task thread logs it with the loss.
+    int32_t sendError = 0;
+    // Why the account ID given to the constructor cannot go into a request line (GBK), or NULL:
+    // it goes out as it is in every line, so a bar, a line break or a cut would change them.
+    const char* accountIDRefusal = nullptr;
 
     // ---- State of the book computations, one block per concern (appended as they arrive).
     // -- margin and commission

@@ -48,7 +48,7 @@ std::string PendingFolder(const char* workingPath, ZQX_PLATFORM platform, const 
 }
 
 std::string PendingFilePath(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
-    return PendingFolder(workingPath, platform, accountID) + "/Pending.dat";
+    return PendingFolder(workingPath, platform, accountID) + '/' + kPendingFileName;
 }
 
 size_t PendingRecordCount(const void* content, size_t size) {
