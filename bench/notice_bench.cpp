@@ -1,41 +1,95 @@
-// Cost of one order notice and one trade notice as the book grows over a trading day: 100,
-// 1 000 and 10 000 orders, one in ten still working, most of the rest traded with one trade
-// each, and an orders.ini holding the insertion time of every order. Read the growth from
-// 100 to 10 000 orders; "no file" runs the same notices without an account folder, which
-// separates the book's own work from the file's.
+// Cost of one order notice and one trade notice as the book grows over a trading day: 100 to
+// 100 000 orders, one in ten still working, most of the rest traded with one trade each (and a
+// position detail for each opening one), the contracts with their rates in the book and a host
+// that answers GetQuote, and an orders.ini holding the insertion time of every order. Read the
+// growth from 100 orders up; "no file" runs the same notices without an account folder, which
+// separates the book's own work from the file's. The Naive_ benchmarks run the same notices on the
+// test suite's naive model of the book (every figure recomputed by walking every list, the file
+// read at every use): the cost the kept figures save, measured in the same run.
+//
+// Counters: index_B/order and ini_B/order are what the book keeps beside each order (the
+// order record itself is 680 bytes). BM_HostReadWhileNotices is the host's copy of the
+// account summary while another thread runs notices: the time it waits on queryLock.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CRavuZaduve.h"
 #include "ZqxHostPool.h"
 #include "ZqxTextFields.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/orders_ini.h"
+#include "book/orders_ini_view.h"
 #include "platform/zqx_testprocess.h"
+#include "support/reference_book.h"
 #include "support/set_text.h"
 #include "support/silent_adapter.h"
 
 namespace {
+
+const char* const kInstruments[] = {"cu2405", "al2405", "rb2410", "au2406", "ag2406"};
+constexpr int kOtherContracts = 300;  // a day's contract list is long; the orders use five
+
+// The host's quote: a small table looked up by instrument.
+void HostQuote(const char* instrument, CZqxQuote* quote) {
+    for (int i = 0; i < 5; ++i) {
+        if (std::strcmp(instrument, kInstruments[i]) == 0) {
+            quote->PreSettlement = 3500000 + i * 1000;
+            quote->BidPrice1 = 3520000 + i * 1000;
+            quote->AskPrice1 = 3521000 + i * 1000;
+            return;
+        }
+    }
+}
 
 // An adapter that hears nothing: the notices' own cost, not a recorder's.
 class QuietAdapter : public SilentAdapter {
 public:
     explicit QuietAdapter(EBufferPool* pool)
         : SilentAdapter(ZQX_PLATFORM_HSF, "10086", ZQX_CAP_LOCAL_CALC, pool, nullptr) {}
-    // Back to the book as it was built: the new trades go, and the positions and details that
-    // they made (the built book holds none).
-    void TrimTrades(int32_t keep) {
-        trades.DeleteToEnd(keep);
+    void GetQuote(const char*, const char* instrument, CZqxQuote* quote) override {
+        HostQuote(instrument, quote);
+    }
+    // The day's positions and details: one detail per opening trade, one position per contract
+    // and side, as a detail and position query would load them.
+    void LoadPositions() {
         ClearPosition();
         ClearPositionDetail();
+        for (CZqxPositionDetailEx& d : dayDetails)
+            AddPositionDetail(&d);
+        SortPositionDetails();
+        for (CZqxPositionEx& p : dayPositions)
+            AddPosition(&p);
+        SortPositions();
+    }
+    // Back to the book as it was built: the new trades go, and the positions and details are
+    // the day's again. The index follows at once, outside the timing.
+    void TrimTrades(int32_t keep) {
+        trades.DeleteToEnd(keep);
+        LoadPositions();
+        UpdateTradeAccount();
+    }
+    std::vector<CZqxPositionDetailEx> dayDetails;
+    std::vector<CZqxPositionEx> dayPositions;
+    double IndexBytes() const {
+        zqx::BookState* state = zqx::FindBookState(this, false);
+        return state && state->index ? double(state->index->MemoryBytes()) : 0;
+    }
+    double IniBytes() const {
+        zqx::BookState* state = zqx::FindBookState(this, false);
+        return state && state->ordersIni ? double(state->ordersIni->MemoryBytes()) : 0;
     }
 };
-
-const char* const kInstruments[] = {"cu2405", "al2405", "rb2410", "au2406", "ag2406"};
 
 std::string OrderKey(int i) {
     char key[16];
@@ -61,6 +115,7 @@ CZqxOrder MakeOrder(int i) {
         o.OrderStatus = '1';
     } else if (i % 5 == 1) {
         o.OrderStatus = '4';
+        Set(o.OrderSysID, ("S" + OrderKey(i)).c_str());
     } else {
         o.OrderStatus = '3';
         o.VolumeTraded = 4;
@@ -94,30 +149,106 @@ CZqxContract MakeContract(const char* instrument) {
     return c;
 }
 
-// A trader whose book and orders.ini hold `orders` orders of a day's trading.
+CZqxTraderContract MakeEntry(int i) {
+    CZqxTraderContract c;
+    std::memset(&c, 0, sizeof(c));
+    Set(c.ExchangeID, i < 5 ? "SHFE" : "DCE");
+    Set(c.InstrumentID, i < 5 ? kInstruments[i] : ("x" + std::to_string(i)).c_str());
+    c.VolumeMultiple = 5;
+    c.PriceTick = 1;
+    for (CZqxMarginRate& m : c.MarginRate) {
+        m.LongByMoney = 0.07;
+        m.ShortByMoney = 0.08;
+    }
+    c.CommissionRate.OpenByMoney = 0.0001;
+    c.CommissionRate.CloseByMoney = 0.0001;
+    c.CommissionRate.CloseTodayByMoney = 0.0003;
+    return c;
+}
+
+// A book and orders.ini holding `orders` orders of a day's trading, built once.
+template <typename Book>
+void FillDay(Book* book, const std::string& ini, int orders, bool withFile) {
+    std::ofstream file;
+    if (withFile) {
+        std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+        file.open(ini, std::ios::binary);
+        file << "[Insert]\n";
+    }
+    for (int i = 0; i < orders; ++i) {
+        const CZqxOrder o = MakeOrder(i);
+        book->AddOrder(o);
+        if (file.is_open()) file << o.OrderID << '=' << o.InsertTime << '\n';
+        if (o.VolumeTraded > 0) book->AddTrade(MakeTrade(o, i));
+    }
+}
+
+// A detail for every traded opening order and a position for every contract and side that holds
+// lots.
+void MakePositions(QuietAdapter* trader, int orders) {
+    std::map<std::string, CZqxPositionEx> held;
+    for (int i = 0; i < orders; ++i) {
+        const CZqxOrder o = MakeOrder(i);
+        if (o.OffsetFlag != '0' || o.VolumeTraded <= 0) continue;
+        CZqxPositionDetailEx d;
+        std::memset(&d, 0, sizeof(d));
+        Set(d.ExchangeID, o.ExchangeID);
+        Set(d.InstrumentID, o.InstrumentID);
+        Set(d.TradeID, std::to_string(100000 + i).c_str());
+        d.Direction = o.Direction;
+        d.HedgeFlag = o.HedgeFlag;
+        d.Volume = o.VolumeTraded;
+        d.OpenPrice = o.LimitPrice;
+        d.OpenDate = 0;  // today (the trader's trade date is 0 here)
+        trader->dayDetails.push_back(d);
+        CZqxPositionEx& p = held[std::string(o.InstrumentID) + o.Direction];
+        if (p.Volume == 0) {
+            std::memset(&p, 0, sizeof(p));
+            Set(p.ExchangeID, o.ExchangeID);
+            Set(p.InstrumentID, o.InstrumentID);
+            p.Direction = o.Direction;
+            p.HedgeFlag = o.HedgeFlag;
+            p.PositionDate = 2;
+            p.OpenPrice = p.PositionPrice = p.BaseOpenPrice = p.BasePositionPrice = o.LimitPrice;
+        }
+        p.Volume += o.VolumeTraded;
+    }
+    for (auto& entry : held)
+        trader->dayPositions.push_back(entry.second);
+}
+
+// The trader behind the Book interface of FillDay.
+struct TraderBook {
+    QuietAdapter* trader;
+    void AddOrder(const CZqxOrder& o) { trader->AddOrder(&o); }
+    void AddTrade(CZqxTrade t) { trader->AddTrade(&t); }
+};
+
 struct Day {
     Day(int orders, bool withFile) {
         dir = ZqxTestMakeTempDir("zqx-notice-bench");
         pool = ZqxCreatePool();
         trader = new QuietAdapter(pool);
         trader->SetWorkingPath(dir.c_str());
-        std::string ini = zqx::OrdersIniPath(dir.c_str(), ZQX_PLATFORM_HSF, "10086");
-        std::ofstream file;
-        if (withFile && !ini.empty()) {
-            std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
-            file.open(ini, std::ios::binary);
-            file << "[Insert]\n";
+        for (int i = 0; i < kOtherContracts; ++i) {
+            CZqxTraderContract c = MakeEntry(i);
+            trader->AddContract(&c);
         }
-        for (int i = 0; i < orders; ++i) {
-            const CZqxOrder o = MakeOrder(i);
-            trader->AddOrder(&o);
-            if (file.is_open()) file << o.OrderID << '=' << o.InsertTime << '\n';
-            if (o.VolumeTraded > 0) {
-                CZqxTrade t = MakeTrade(o, i);
-                trader->AddTrade(&t);
-            }
-        }
+        trader->SortContracts();
+        TraderBook book{trader};
+        FillDay(&book, zqx::OrdersIniPath(dir.c_str(), ZQX_PLATFORM_HSF, "10086"), orders,
+                withFile);
+        MakePositions(trader, orders);
+        trader->LoadPositions();
         tradeCount = static_cast<int32_t>(trader->GetTradeList(nullptr, 0));
+        // The kept figures and file, as after the day's first notices.
+        CZqxOrder full = MakeOrder((orders / 2) / 10 * 10);
+        trader->OrderChangeNotice(&full);
+        CZqxOrder fill = full;
+        fill.VolumeTotal = 0;
+        fill.VolumeLeft = 4;
+        fill.InsertTime[0] = '\0';
+        trader->OrderChangeNotice(&fill);
     }
     ~Day() {
         delete trader;
@@ -131,66 +262,181 @@ struct Day {
     int32_t tradeCount = 0;
 };
 
-// A working order accepted again with its insertion time (the file's entry is rewritten),
-// taken from the middle of the book.
-void BM_OrderChangeNotice_Full(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Day day(n, state.range(1) != 0);
-    const CZqxOrder notice = MakeOrder((n / 2) / 10 * 10);
-    for (auto _ : state) {
-        CZqxOrder copy = notice;
-        day.trader->OrderChangeNotice(&copy);
-        benchmark::DoNotOptimize(copy.VolumeTraded);
+// The naive model with the same day.
+struct NaiveDay {
+    NaiveDay(int orders, bool withFile) {
+        dir = ZqxTestMakeTempDir("zqx-notice-bench");
+        book = std::make_unique<ReferenceBook>(
+            ZQX_CAP_LOCAL_CALC, 0, dir.c_str(), ZQX_PLATFORM_HSF, "10086",
+            [](const char*, const char* instrument, CZqxQuote* q) { HostQuote(instrument, q); });
+        for (int i = 0; i < kOtherContracts; ++i)
+            book->AddContract(MakeEntry(i));
+        book->SortContracts();
+        FillDay(book.get(), zqx::OrdersIniPath(dir.c_str(), ZQX_PLATFORM_HSF, "10086"), orders,
+                withFile);
+        tradeCount = static_cast<int32_t>(book->Trades().size());
     }
+    ~NaiveDay() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
+    std::unique_ptr<ReferenceBook> book;
+    int32_t tradeCount = 0;
+};
+
+void Report(benchmark::State& state, const Day& day, int orders) {
     state.SetItemsProcessed(state.iterations());
+    state.counters["index_B/order"] = day.trader->IndexBytes() / orders;
+    state.counters["ini_B/order"] = day.trader->IniBytes() / orders;
+}
+
+// A working order accepted again with its insertion time (the file's entry stays), taken from
+// the middle of the book.
+CZqxOrder FullNotice(int n) {
+    return MakeOrder((n / 2) / 10 * 10);
 }
 
 // A fill notice of no lots without an insertion time (the time is read from the file): the
 // book's state stays the same from one iteration to the next.
-void BM_OrderChangeNotice_Fill(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Day day(n, state.range(1) != 0);
+CZqxOrder FillNotice(int n) {
     CZqxOrder notice = MakeOrder((n / 2) / 10 * 10);
     notice.VolumeTotal = 0;
     notice.VolumeTraded = 0;
     notice.VolumeLeft = 4;
     notice.InsertTime[0] = '\0';
+    return notice;
+}
+
+// A new trade of a working order.
+CZqxTrade NewTrade(int n) {
+    CZqxOrder o = MakeOrder((n / 2) / 10 * 10);
+    o.VolumeTraded = 1;
+    return MakeTrade(o, n + 1);
+}
+
+void BM_OrderChangeNotice_Full(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Day day(n, state.range(1) != 0);
+    const CZqxOrder notice = FullNotice(n);
     for (auto _ : state) {
         CZqxOrder copy = notice;
         day.trader->OrderChangeNotice(&copy);
         benchmark::DoNotOptimize(copy.VolumeTraded);
     }
-    state.SetItemsProcessed(state.iterations());
+    Report(state, day, n);
 }
 
-// A new trade of a working order; the book is trimmed back outside the timing.
-void BM_TradeNotice(benchmark::State& state) {
+void BM_OrderChangeNotice_Fill(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Day day(n, state.range(1) != 0);
-    const int i = (n / 2) / 10 * 10;
-    CZqxOrder o = MakeOrder(i);
-    o.VolumeTraded = 1;
-    CZqxTrade trade = MakeTrade(o, n + 1);
-    CZqxContract contract = MakeContract(o.InstrumentID);
+    const CZqxOrder notice = FillNotice(n);
+    for (auto _ : state) {
+        CZqxOrder copy = notice;
+        day.trader->OrderChangeNotice(&copy);
+        benchmark::DoNotOptimize(copy.VolumeTraded);
+    }
+    Report(state, day, n);
+}
+
+// The book is trimmed back outside the timing after every kTrimEvery trades (a trim makes the
+// book's index start afresh, which costs as much as a reload of the list).
+void BM_TradeNotice(benchmark::State& state) {
+    constexpr int kTrimEvery = 100;
+    const int n = static_cast<int>(state.range(0));
+    Day day(n, state.range(1) != 0);
+    const CZqxTrade trade = NewTrade(n);
+    CZqxContract contract = MakeContract(trade.InstrumentID);
+    int since = 0;
     for (auto _ : state) {
         CZqxTrade copy = trade;
         day.trader->TradeNotice(&contract, &copy);
-        state.PauseTiming();
-        day.trader->TrimTrades(day.tradeCount);
-        state.ResumeTiming();
+        if (++since == kTrimEvery) {
+            state.PauseTiming();
+            day.trader->TrimTrades(day.tradeCount);
+            since = 0;
+            state.ResumeTiming();
+        }
     }
+    Report(state, day, n);
+}
+
+void BM_Naive_OrderChangeNotice_Full(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    NaiveDay day(n, state.range(1) != 0);
+    const CZqxOrder notice = FullNotice(n);
+    for (auto _ : state) {
+        CZqxOrder copy = notice;
+        day.book->OrderChangeNotice(&copy);
+        benchmark::DoNotOptimize(copy.VolumeTraded);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Naive_OrderChangeNotice_Fill(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    NaiveDay day(n, state.range(1) != 0);
+    const CZqxOrder notice = FillNotice(n);
+    for (auto _ : state) {
+        CZqxOrder copy = notice;
+        day.book->OrderChangeNotice(&copy);
+        benchmark::DoNotOptimize(copy.VolumeTraded);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The host copies the account summary while another thread runs full notices as fast as it
+// can; an argument of 0 orders runs no notices (the bare read, for the ratio).
+void BM_HostReadWhileNotices(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Day day(n > 0 ? n : 100, true);
+    std::atomic<bool> stop{false};
+    std::thread notices;
+    if (n > 0) {
+        notices = std::thread([&] {
+            const CZqxOrder notice = FullNotice(n);
+            while (!stop.load(std::memory_order_relaxed)) {
+                CZqxOrder copy = notice;
+                day.trader->OrderChangeNotice(&copy);
+            }
+        });
+    }
+    CZqxAccountSummary summary;
+    for (auto _ : state) {
+        day.trader->GetAccountSummary(&summary);
+        benchmark::DoNotOptimize(summary.FrozenCash);
+    }
+    stop = true;
+    if (notices.joinable()) notices.join();
     state.SetItemsProcessed(state.iterations());
 }
 
 // Args: orders in the book, orders.ini present (1) or no account folder (0).
 void BookSizes(benchmark::internal::Benchmark* b) {
     for (int withFile : {1, 0})
-        for (int orders : {100, 1000, 10000})
+        for (int orders : {100, 1000, 10000, 100000})
             b->Args({orders, withFile});
 }
 
-BENCHMARK(BM_OrderChangeNotice_Full)->Apply(BookSizes);
-BENCHMARK(BM_OrderChangeNotice_Fill)->Apply(BookSizes);
-BENCHMARK(BM_TradeNotice)->Apply(BookSizes);
+// The naive model at 100 000 orders takes milliseconds a notice: a few suffice.
+void NaiveSizes(benchmark::internal::Benchmark* b) {
+    for (int withFile : {1, 0})
+        for (int orders : {100, 1000, 10000, 100000})
+            b->Args({orders, withFile});
+    b->MinTime(0.02);
+}
+
+BENCHMARK(BM_OrderChangeNotice_Full)->Apply(BookSizes)->MinTime(0.05);
+BENCHMARK(BM_OrderChangeNotice_Fill)->Apply(BookSizes)->MinTime(0.05);
+BENCHMARK(BM_TradeNotice)->Apply(BookSizes)->Iterations(3000);
+BENCHMARK(BM_Naive_OrderChangeNotice_Full)->Apply(NaiveSizes);
+BENCHMARK(BM_Naive_OrderChangeNotice_Fill)->Apply(NaiveSizes);
+BENCHMARK(BM_HostReadWhileNotices)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(0.1)
+    ->UseRealTime();
 
 }  // namespace

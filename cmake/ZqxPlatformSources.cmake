@@ -6,8 +6,8 @@ else()
 endif()
 set(ZQX_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/src/platform/${ZQX_PLATFORM_BACKEND})
 set(ZQX_PLATFORM_SOURCES)
-foreach(name adapters clock disk event file gbk_text lock message_box module pages socket
-             sound wait)
+foreach(name adapters clock disk event file file_identity gbk_text lock message_box module pages
+             socket sound wait)
     list(APPEND ZQX_PLATFORM_SOURCES ${ZQX_PLATFORM_DIR}/${name}.cpp)
 endforeach()
 # The Win32 backend's own helper.

@@ -7,6 +7,10 @@ set(ZQX_MINGW_TRIPLET i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${ZQX_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZQX_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZQX_MINGW_TRIPLET}-windres)
+# Doubles in SSE2 registers, rounded at every step as on x86-64: the x87 unit's 80-bit
+# intermediates would make the book's sums depend on where the compiler spills a register.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
 set(ZQX_MINGW_OPENSSL "" CACHE PATH "libcrypto for mingw (tools/mingw-openssl.sh prints it)")
 set(CMAKE_FIND_ROOT_PATH /usr/${ZQX_MINGW_TRIPLET} ${ZQX_MINGW_OPENSSL})

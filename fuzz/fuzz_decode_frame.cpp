@@ -8,22 +8,12 @@
 
 #include "connection/frame_codec.h"
 #include "fuzz_key.h"
+#include "fuzz_message.h"
 
 namespace {
 
 void CheckTerminated(const std::vector<char>& text) {
     if (!std::memchr(text.data(), 0, text.size())) std::abort();
-}
-
-// The loop walks the message line by line up to an empty line: that walk must end inside it.
-void CheckEndsWithEmptyLine(const std::vector<char>& text) {
-    size_t at = 0;
-    while (text[at] != '\0') {
-        const void* end = std::memchr(&text[at], 0, text.size() - at);
-        if (!end) std::abort();
-        at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
-        if (at >= text.size()) std::abort();
-    }
 }
 
 }  // namespace

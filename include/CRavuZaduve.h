@@ -20,6 +20,10 @@
 #include "ZqxTypes.h"
 
 class EBufferPool;
+namespace zqx {
+class BookIndex;
+class OrdersIniView;
+}  // namespace zqx
 // Delivered by no operation of the book; their layout is left open.
 struct CZqxStop;
 struct CZqxConditionOrder;
@@ -373,6 +377,17 @@ public:
     int IsCzce(const char* exchange) const;
 
 protected:
+    // An adapter that changes orders, trades or contracts (or the rates in a contract entry)
+    // itself, not through the operations above, calls this afterwards, so that the book's
+    // look-ups and kept figures start afresh.
+    void BookListsChanged();
+    // The book's index of its lists; NULL when it cannot be had (out of memory), and the book
+    // then walks its lists.
+    zqx::BookIndex* Index();
+    // The kept copy of the account's orders.ini (held under queryLock); NULL when it cannot be
+    // had, and the file is then read at every use.
+    zqx::OrdersIniView* OrdersIni();
+
     // A store to stopRequested wakes the task thread through taskEvent.
     friend class CZqxStopFlag;
 
@@ -401,6 +416,9 @@ protected:
     // A query of the head fields only: logs logLine under logCode, takes the request number
     // into the task and sends the request line of code.
     TRT SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, const char* logLine, int code);
+    // When the account ID cannot go into a request line: tells the task's callback code 1 with
+    // the reason and returns true (the task is done, nothing is sent). false otherwise.
+    bool RefuseForAccountID(const TaskInfo* task);
 
     int32_t requestNo;
     int32_t socket;
@@ -465,6 +483,12 @@ protected:
     // lost, whatever the operation returned. An adapter's operation that closes the socket
     // itself sets it as well; otherwise, after TRT_ERROR, the task thread closes the socket.
     int32_t sendClosedSocket = 0;
+    // The socket error of the last send that failed in SendDes (ZqxSocketLastError), 0 when
+    // it went out short or did not fit a frame; the task thread logs it with the loss.
+    int32_t sendError = 0;
+    // Why the account ID given to the constructor cannot go into a request line (GBK), or NULL:
+    // it goes out as it is in every line, so a bar, a line break or a cut would change them.
+    const char* accountIDRefusal = nullptr;
 
     // ---- State of the book computations, one block per concern (appended as they arrive).
     // -- margin and commission

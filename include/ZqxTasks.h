@@ -74,6 +74,8 @@ public:
     // is none or the number is 0.
     bool GetRequest(int32_t requestNo, TaskInfo& out);
     void RemoveRequest(int32_t requestNo);
+    // Moves the oldest stored task into out; false (out untouched) when none is stored.
+    bool TakeOldest(TaskInfo& out);
     void Clear() { requests.Clear(); }
     int32_t GetNum() const { return requests.GetNum(); }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1025,6 +1026,43 @@ TEST_F(Book, ThreadedWritersAndReadersUnderTheQueryLock) {
     ASSERT_EQ(trader->GetOrderList(orders.data(), 2 * kPerThread), 2u * kPerThread);
     for (const CZqxOrder& o : orders)
         EXPECT_EQ(o.OrderStatus, '3');
+}
+
+}  // namespace
+
+namespace {
+
+// The book's look-ups keep state per trader beside the object: neither a second trader nor a
+// new one built where an old one was may see the other's.
+TEST(BookState, LookupsBelongToTheirOwnTrader) {
+    EBufferPool* pool = ZqxCreatePool();
+    ASSERT_NE(pool, nullptr);
+    CZqxOrder out;
+    {
+        BookTrader a(pool), b(pool);
+        CZqxOrder seven = MakeOrder("7"), eight = MakeOrder("8");
+        ASSERT_TRUE(a.AddOrder(&seven));
+        ASSERT_TRUE(b.AddOrder(&eight));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(a.GetOrderByOrderID("7", &out), 1);
+            EXPECT_EQ(b.GetOrderByOrderID("7", &out), 0);
+            EXPECT_EQ(b.GetOrderByOrderID("8", &out), 1);
+            EXPECT_EQ(a.GetOrderByOrderID("8", &out), 0);
+        }
+    }
+    alignas(BookTrader) unsigned char storage[sizeof(BookTrader)];
+    BookTrader* first = new (storage) BookTrader(pool);
+    CZqxOrder seven = MakeOrder("7");
+    ASSERT_TRUE(first->AddOrder(&seven));
+    ASSERT_EQ(first->GetOrderByOrderID("7", &out), 1);
+    first->~BookTrader();
+    BookTrader* second = new (storage) BookTrader(pool);
+    CZqxOrder nine = MakeOrder("9");
+    ASSERT_TRUE(second->AddOrder(&nine));
+    EXPECT_EQ(second->GetOrderByOrderID("7", &out), 0);
+    EXPECT_EQ(second->GetOrderByOrderID("9", &out), 1);
+    second->~BookTrader();
+    ZqxDestroyPool(pool);
 }
 
 }  // namespace

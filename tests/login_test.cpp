@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -331,6 +332,46 @@ TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
         // A connection the client dropped at once may still wait in the server's backlog.
         EXPECT_TRUE(sim->WaitForConnections(k.connections, 3000));
         EXPECT_EQ(sim->ConnectionCount(), k.connections);
+    }
+}
+
+// A reset at any step of the login is a network failure like a close: code 14, and the next
+// server is tried. Where the reset races the client's next send (it comes right after the
+// server's accept or acknowledgement), the send or the receive after it meets it.
+TEST_F(LoginThreaded, ResetAtEveryStepIsANetworkFailureAndTheNextServerIsTried) {
+    const struct {
+        const char* name;
+        SimFault fault;
+        std::vector<const char*> messages;
+    } cases[] = {
+        {"reset on accept",
+         SimFault::kResetOnAccept,
+         {kZqxTextConnectRecvFailed, kZqxTextConnectSendFailed}},
+        {"reset after opening", SimFault::kResetAfterOpening, {kZqxTextConnectRecvFailed}},
+        {"reset after acknowledgement",
+         SimFault::kResetAfterAck,
+         {kZqxTextLoginRecvTimeout, kZqxTextLoginSendTimeout}},
+        {"reset after login request", SimFault::kResetAfterLogin, {kZqxTextLoginRecvTimeout}},
+    };
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    trader.AddTradeServer(Address(sim->Port(), false).c_str());
+    for (const auto& k : cases) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::string(k.name) + " round " + std::to_string(round));
+            trader.ClearEvents();
+            sim->ClearRecord();
+            sim->SetFault(k.fault);
+            const TRT result = Login();
+            const Events callbacks = Callbacks();
+            ASSERT_EQ(callbacks.size(), 1u);
+            const auto told =
+                std::find_if(k.messages.begin(), k.messages.end(),
+                             [&](const char* m) { return callbacks[0] == Error(14, m); });
+            ASSERT_NE(told, k.messages.end()) << callbacks[0];
+            ExpectFailure(result, FailureLog(*told), Error(14, *told));
+            EXPECT_TRUE(sim->WaitForConnections(2, 3000));
+            EXPECT_EQ(sim->ConnectionCount(), 2);
+        }
     }
 }
 

@@ -480,7 +480,9 @@ TEST_F(PendingOrdersTest, LoadThatCannotAppendKeepsTheFile) {
     EXPECT_EQ(FileIDs(), (std::vector<std::string>{"f1", "f2"}));
 }
 
-TEST_F(PendingOrdersTest, SaveWhereNoFileCanBeCreatedIsSilent) {
+// The orders prepared for the open then live in memory only: the host hears it as a save that
+// wrote nothing.
+TEST_F(PendingOrdersTest, SaveWhereNoFileCanBeCreatedReportsNothingSaved) {
     // No account folder, and a plain file where the folder should be.
     for (bool asFile : {false, true}) {
         SCOPED_TRACE(asFile ? "a file in its place" : "no account folder");
@@ -492,7 +494,38 @@ TEST_F(PendingOrdersTest, SaveWhereNoFileCanBeCreatedIsSilent) {
         trader.SavePendingOrder();
         EXPECT_EQ(std::filesystem::is_directory(folder), false);
         EXPECT_EQ(trader.Events(),
-                  (std::vector<std::string>{"Log|3005|cu2405|4512.500|0|0|3|SHFE", "Log|3005|"}));
+                  (std::vector<std::string>{std::string("Log|0|2|") + kNotSaved,
+                                            std::string("OnErrorMessage|1|") + kNotSaved,
+                                            "Log|3005|cu2405|4512.500|0|0|3|SHFE", "Log|3005|"}));
+    }
+}
+
+// A crash between writing the temporary and renaming it leaves the temporary behind; the load
+// removes those of Pending.dat, and only those, whether or not the file itself is there.
+TEST_F(PendingOrdersTest, LoadRemovesTheStrayTemporariesOfPendingDatOnly) {
+    const std::vector<std::string> strays = {"Pending.dat.a1B2c3", "Pending.dat.ZZZZZZ"};
+    const std::vector<std::string> others = {
+        "orders.ini.Ab12Cd",    // another file's temporary
+        "pending.dat.abcdef",   // another name
+        "Pending.dat.bak",      // not what the replacement appends
+        "Pending.dat.abcdefg",  // nor this
+        "Pending.datXabcdef",  "XPending.dat.abcdef",
+    };
+    for (bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "with Pending.dat" : "without Pending.dat");
+        std::filesystem::remove(file);
+        if (withFile) Put(kMagic + Image(MakeOrder("f1")));
+        for (const std::string& name : strays)
+            std::ofstream(folder + "/" + name) << kMagic;
+        for (const std::string& name : others)
+            std::ofstream(folder + "/" + name) << kMagic;
+        trader.LoadPendingOrder();
+        for (const std::string& name : strays)
+            EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+        for (const std::string& name : others)
+            EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+        EXPECT_EQ(PendingIDs(),
+                  withFile ? std::vector<std::string>{"f1"} : std::vector<std::string>{});
     }
 }
 

@@ -42,7 +42,9 @@ void Idle(uint32_t ms) {
 // the answer operations, notices and adapter requests are recorded.
 class LoopTrader : public CaptureAdapter {
 public:
-    LoopTrader() : CaptureAdapter(nullptr, 0, kAccount) { loginTimeoutMs = 2000; }
+    explicit LoopTrader(const char* account = kAccount) : CaptureAdapter(nullptr, 0, account) {
+        loginTimeoutMs = 2000;
+    }
 
     // "R|<mac>|<no>|<code>|||<account>|<password>|", sent as the base builders do.
     TRT Send(ZQX_SOCKET sock, TaskInfo* task, int code) {
@@ -137,6 +139,28 @@ std::string Gbk(const char* prefix, const char* text) {
     return std::string(prefix) + text;
 }
 
+// The parts of the log line of a loss after its cause (GBK).
+std::string Detail(const char* text) {
+    return std::string("\xa3\xa8") + text + "\xa3\xa9";  // （text）
+}
+std::string ErrorCode(const char* code) {
+    return Detail((std::string("\xb4\xed\xce\xf3\xc2\xeb ") + code).c_str());  // 错误码
+}
+// The log line of a loss whose cause came with an error of the socket, whichever the
+// platform's number is (matched as a prefix, see ExpectTail).
+std::string AnyErrorCause(const char* cause) {
+    const std::string line = Gbk("Log|0|2|", cause) + ErrorCode("*");
+    return line.substr(0, line.find('*') + 1);
+}
+std::string SendFailedCause() {
+    return AnyErrorCause(kZqxTextSendFailed);
+}
+
+Events operator+(Events a, const Events& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class TaskLoopThreaded : public ::testing::Test {
 protected:
     virtual uint32_t StartTick() const { return 1000000; }
@@ -210,6 +234,20 @@ protected:
         for (uint32_t waited = 0; waited < kWaitMs; waited += 2, Idle(2))
             if (EmptyFrames(connection) >= count) return true;
         return false;
+    }
+    // The last events are expected, in order; an expected event ending with '*' matches any
+    // event that starts with the rest.
+    void ExpectTail(const Events& expected) const {
+        const Events got = Tail(expected.size());
+        bool same = got.size() == expected.size();
+        for (size_t i = 0; same && i < got.size(); ++i) {
+            const std::string& e = expected[i];
+            same = !e.empty() && e.back() == '*'
+                       ? got[i].compare(0, e.size() - 1, e, 0, e.size() - 1) == 0
+                       : got[i] == e;
+        }
+        EXPECT_TRUE(same) << ::testing::PrintToString(got) << "\n  expected "
+                          << ::testing::PrintToString(expected);
     }
     Events Tail(size_t n) const {
         const Events e = trader.Events();
@@ -337,7 +375,7 @@ TEST_P(TaskLoopTimersThreaded, LogsInAgainTenSecondsAfterALossAndEveryTenSeconds
     EXPECT_EQ(trader.EventsStartingWith("OnLoginResult").size(), 1u);  // only the host's login
     EXPECT_EQ(Count("Log|3072|0|1"), 2u);
 
-    // The attempt emptied the pending list: the old request's answer finds no task.
+    // The loss told the request that its outcome is not known: its late answer finds no task.
     connection = sim.LatestConnection();
     ASSERT_TRUE(sim.SendLines(connection, {"A|6014|" + oldNo + "|late|"}));
     EXPECT_TRUE(WaitFor("QueryPositionResult|0|0|A|6014|" + oldNo + "|late|"));
@@ -455,6 +493,7 @@ TEST_F(TaskLoopThreaded, AFailedSendInAnyOperationLosesTheConnectionOnce) {
         trader.lineHook = [&](const char*) { failSend(trader.Socket()); };
         const int connection = LogIn();
         const size_t losses = Count("OnConnectionStatus|0|-1");
+        const size_t accountResults = trader.EventsStartingWith("OnQueryAccountResult").size();
         switch (c.where) {
             case Where::kTaskDone:
             case Where::kTaskWait:
@@ -469,9 +508,20 @@ TEST_F(TaskLoopThreaded, AFailedSendInAnyOperationLosesTheConnectionOnce) {
         }
         ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", losses + 1));
         Idle(30);  // a few more passes, where a second close or a failed wait would show
-        EXPECT_EQ(Tail(2), (Events{"Log|3072|0|0", "OnConnectionStatus|0|-1"}));
+        // The send's own error is logged with the cause. A task that said it waits is a
+        // request in flight: its outcome is not known.
+        Events expected = {SendFailedCause()};
+        if (c.where == Where::kTaskWait) {
+            expected.push_back(Gbk("Log|3149|A|14|", kZqxTextOutcomeUnknown) + "|");
+            expected.push_back(Gbk("OnQueryAccountResult|14|", kZqxTextOutcomeUnknown) +
+                               "|NULL|31");
+        }
+        expected.push_back("Log|3072|0|0");
+        expected.push_back("OnConnectionStatus|0|-1");
+        ExpectTail(expected);
         EXPECT_EQ(Count("OnConnectionStatus|0|-1"), losses + 1);
-        EXPECT_TRUE(trader.EventsStartingWith("OnQueryAccountResult").empty());
+        EXPECT_EQ(trader.EventsStartingWith("OnQueryAccountResult").size() - accountResults,
+                  c.where == Where::kTaskWait ? 1u : 0u);
         EXPECT_TRUE(sim.WaitForClosed(connection, kWaitMs));
 #if defined(_WIN32)
         // Windows does not hand the same handle out again at once: there the loop's one close
@@ -488,74 +538,104 @@ TEST_F(TaskLoopThreaded, AFailedSendInAnyOperationLosesTheConnectionOnce) {
     }
 }
 
-// Every way the transport fails under a task: the task hears code 14 with the situation's
-// message, then the connection is lost. Each action runs inside the task's operation, on the
-// loop thread, so the failure meets the task while it is still the current one.
-TEST_F(TaskLoopThreaded, TransportFailureIsReportedToTheCurrentTaskThenTheConnectionIsLost) {
+// Every way the transport fails. The account query's operation sends its request and then
+// brings the failure about, on the loop thread. When its own send fails, the task in progress
+// hears that failure with code 14; otherwise the request is in flight when the connection goes,
+// and hears code 14 with its outcome not known. Either way the loss logs its cause once (with
+// the socket's error where there is one) before the "0|0" line.
+TEST_F(TaskLoopThreaded, TransportFailureLogsItsCauseAndTellsTheRequestsThenTheConnectionIsLost) {
     struct Case {
         const char* name;
         std::function<TRT(CSimServer&, int, ZQX_SOCKET, LoopTrader&, TaskInfo*)> action;
-        const char* message;
+        std::string cause;  // the log line of the loss; a final '*' matches any rest
+        bool inFlight;      // the request went out before the failure
     };
     auto arrived = [](ZQX_SOCKET sock) { EXPECT_EQ(ZqxWaitReadable(sock, kWaitMs), 1); };
+    auto sent = [](ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+        EXPECT_EQ(t.Send(sock, task, 6012), TRT_WAIT);
+    };
+    const std::string peerClosed = Gbk("Log|0|2|", kZqxTextRecvFailed) + Detail(kZqxTextPeerClosed);
     const Case cases[] = {
         {"request not sent",
          [](CSimServer&, int, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
              ZqxShutdownSend(sock);
              return t.Send(sock, task, 6012);
          },
-         kZqxTextSendFailed},
+         SendFailedCause(), false},
         {"operation fails with the socket open",
          [](CSimServer&, int, ZQX_SOCKET, LoopTrader&, TaskInfo*) { return TRT_ERROR; },
-         kZqxTextSendFailed},
+         Gbk("Log|0|2|", kZqxTextSendFailed), false},
         {"keep-alive not sent",
-         [](CSimServer&, int, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer&, int, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              ZqxShutdownSend(sock);
              ZqxTestAdvanceTicks(45000);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextSendFailed},
+         SendFailedCause(), true},
         {"wait fails: the handle was closed under the loop",
-         [](CSimServer&, int, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer&, int, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              ZqxCloseSocket(sock);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextNetworkDown},
+         AnyErrorCause(kZqxTextNetworkDown), true},
         {"peer closed",
-         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              s.DropConnection(c);
              arrived(sock);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextRecvFailed},
+         peerClosed, true},
+        {"peer reset",
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
+             s.ResetConnection(c);
+             arrived(sock);
+             return TRT_WAIT;
+         },
+#if defined(_WIN32)
+         // Wine hands a reset on loopback over as the peer's orderly close: the failed receive
+         // is logged either way.
+         Gbk("Log|0|2|", kZqxTextRecvFailed) + "*",
+#else
+         Gbk("Log|0|2|", kZqxTextRecvFailed) +
+             ErrorCode(std::to_string(ZQX_CONNECTION_RESET).c_str()),
+#endif
+         true},
         {"length 4097",
-         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              s.SendRaw(c, std::string("\x01\x10\x00", 3));
              arrived(sock);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextIllegalPacket},
+         Gbk("Log|0|2|", kZqxTextIllegalPacket), true},
         {"length 4089, a frame larger than the receive buffer",
-         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              s.SendRaw(c, std::string("\xf9\x0f\x00", 3) + std::string(64, 'x'));
              arrived(sock);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextIllegalPacket},
+         Gbk("Log|0|2|", kZqxTextIllegalPacket), true},
         {"body does not inflate",
-         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              s.SendRaw(c, std::string("\x08\x00\x01", 3) + "garbage!");
              arrived(sock);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextBadData},
+         Gbk("Log|0|2|", kZqxTextBadData), true},
         {"error message",
-         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader&, TaskInfo*) {
+         [&](CSimServer& s, int c, ZQX_SOCKET sock, LoopTrader& t, TaskInfo* task) {
+             sent(sock, t, task);
              s.SendLines(c, {"E|refused|"});
              arrived(sock);
-             return TRT_DONE;
+             return TRT_WAIT;
          },
-         kZqxTextBadData},
+         Gbk("Log|0|2|", kZqxTextBadData) + Detail("E|refused|"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,12 +646,105 @@ TEST_F(TaskLoopThreaded, TransportFailureIsReportedToTheCurrentTaskThenTheConnec
         const size_t losses = Count("OnConnectionStatus|0|-1");
         Queue(Task(ZQX_TASK_QUERY_ACCOUNT, 31));
         ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", losses + 1));
-        EXPECT_EQ(Tail(4), (Events{Gbk("Log|3149|A|14|", c.message) + "|",
-                                   Gbk("OnQueryAccountResult|14|", c.message) + "|NULL|31",
-                                   "Log|3072|0|0", "OnConnectionStatus|0|-1"}));
+        const char* told = c.inFlight ? kZqxTextOutcomeUnknown : kZqxTextSendFailed;
+        Events expected = {Gbk("Log|3149|A|14|", told) + "|",
+                           Gbk("OnQueryAccountResult|14|", told) + "|NULL|31"};
+        expected.insert(expected.begin() + (c.inFlight ? 0 : 2), c.cause);
+        expected.push_back("Log|3072|0|0");
+        expected.push_back("OnConnectionStatus|0|-1");
+        ExpectTail(expected);
         EXPECT_TRUE(sim.WaitForClosed(connection, kWaitMs));
         trader.accountHook = nullptr;
     }
+}
+
+// A task that is done is no longer in progress: a loss long after a successful login, or after
+// a task that finished, reaches no task's callback.
+TEST_F(TaskLoopThreaded, LossAfterTheTasksAreDoneReachesOnlyTheConnectionStatus) {
+    const int connection = LogIn();
+    Queue(Task(ZQX_TASK_QUERY_NOTICE, 12));  // told at once: not supported
+    ASSERT_TRUE(WaitFor(Gbk("OnQueryNoticeResult|1|", kZqxTextNotSupported) + "|NULL|12"));
+    ZqxTestAdvanceTicks(3600000);
+    ASSERT_TRUE(sim.DropConnection(connection));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    ExpectTail({Gbk("Log|0|2|", kZqxTextRecvFailed) + Detail(kZqxTextPeerClosed), "Log|3072|0|0",
+                "OnConnectionStatus|0|-1"});
+    EXPECT_EQ(trader.EventsStartingWith("OnLoginResult").size(), 1u);
+    EXPECT_EQ(trader.EventsStartingWith("OnQueryNoticeResult").size(), 1u);
+}
+
+// Requests waiting for their answers when the connection goes are each told once, in the order
+// they were sent, that their outcome is not known: an order insert may have reached the server.
+// So are those of a connection that a new login replaces.
+TEST_F(TaskLoopThreaded, RequestsInFlightAtALossAreEachToldOnceThatTheirOutcomeIsNotKnown) {
+    int connection = LogIn();
+    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 6);
+    std::strcpy(insert.params[0], "SHFE");
+    std::strcpy(insert.params[1], "rb2505");
+    insert.values[4] = 1;
+    Queue(Task(ZQX_TASK_QUERY_POSITION, 5));
+    Queue(insert);
+    ASSERT_TRUE(script.WaitForRequests(2, kWaitMs));
+    const std::string positionNo = std::to_string(script.Requests()[0].requestNo);
+    ASSERT_TRUE(sim.DropConnection(connection));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    const std::string unknown = kZqxTextOutcomeUnknown;
+    const Events told = {"OnQueryPositionResult|14|" + unknown + "|NULL|5|1",
+                         "OnInsertOrderResult|14|" + unknown + "|NULL|6"};
+    EXPECT_EQ(trader.EventsStartingWith("OnQuery") + trader.EventsStartingWith("OnInsert"), told);
+    ExpectTail({"Log|3151|A|14|" + unknown + "|", told[0], "Log|3147|A|14|" + unknown + "|",
+                told[1], "Log|3072|0|0", "OnConnectionStatus|0|-1"});
+
+    // Told once: the automatic login finds nothing left, and a late answer no task.
+    ZqxTestAdvanceTicks(10000);
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|1", 2));
+    connection = sim.LatestConnection();
+    ASSERT_TRUE(sim.SendLines(connection, {"A|6014|" + positionNo + "|late|"}));
+    ASSERT_TRUE(WaitFor("QueryPositionResult|0|0|A|6014|" + positionNo + "|late|"));
+    EXPECT_EQ(
+        trader.EventsStartingWith("OnQuery").size() + trader.EventsStartingWith("OnInsert").size(),
+        2u);
+
+    // A login task that replaces the connection: the requests of the old one are told too.
+    Queue(Task(ZQX_TASK_QUERY_TRADE, 7));
+    ASSERT_TRUE(script.WaitForRequests(3, kWaitMs));
+    LogIn();
+    EXPECT_TRUE(WaitFor("OnQueryTradeResult|14|" + unknown + "|NULL|7|1"));
+    EXPECT_EQ(Count("OnConnectionStatus|0|-1"), 1u);
+}
+
+// The account ID goes into every line, the adapter's own included: a trader whose account ID
+// would break them refuses each task before its operation runs, and logs in nowhere.
+TEST(TaskLoopAccountThreaded, AnAccountIDThatWouldBreakTheLinesRefusesEveryTaskBeforeItsOperation) {
+    LoopTrader trader("100|86");
+    trader.AddTradeServer("tcp://127.0.0.1:1");
+    std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
+    TaskInfo login = LoginTask(kPassword, 3);
+    trader.AddTask(&login);
+    TaskInfo account = Task(ZQX_TASK_QUERY_ACCOUNT, 4);  // the adapter's own operation
+    trader.AddTask(&account);
+    TaskInfo common = Task(ZQX_TASK_COMMON_REQUEST, 5);
+    common.command = 6103;
+    trader.AddTask(&common);
+    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 6);
+    trader.AddTask(&insert);
+    const std::string refusal = "|1|\xd7\xca\xbd\xf0\xd5\xcb\xba\xc5";  // 资金账号
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (trader.EventsStartingWith("OnInsertOrderResult").empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        Idle(1);
+    trader.RequestStop();
+    loop.join();
+    const Events told = trader.EventsStartingWith("On");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].compare(0, 13 + refusal.size(), "OnLoginResult" + refusal), 0) << told[0];
+    EXPECT_EQ(told[1].compare(0, 20 + refusal.size(), "OnQueryAccountResult" + refusal), 0)
+        << told[1];
+    EXPECT_EQ(told[2].compare(0, 19 + refusal.size(), "OnInsertOrderResult" + refusal), 0)
+        << told[2];
+    // Neither the adapter's request operations nor a summary saw the task.
+    EXPECT_TRUE(trader.EventsStartingWith("Rows").empty());
+    EXPECT_TRUE(trader.EventsStartingWith("Log|3147").empty());
 }
 
 TEST_F(TaskLoopThreaded, TasksWithoutAConnectionFailAtOnce) {

@@ -184,7 +184,9 @@ void SampleAdapter::OnQueryCFMMCResult(CZqxError* e, void* d, int id) {
 void SampleAdapter::OnOrderStatus(CZqxOrder*) {}
 
 void SampleAdapter::OnConnectionStatus(int, int status) {
-    // Every login, the first and each automatic one after a loss, reloads the book.
+    // Every login, the first and each automatic one after a loss, reloads the book: the order
+    // query there also tells what became of requests whose answers a loss took (they heard
+    // code 14, outcome not known).
     if (status > 0) StartBookLoad();
     if (host != nullptr) host->OnConnection(status > 0);
 }

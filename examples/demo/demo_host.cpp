@@ -63,6 +63,11 @@ bool DemoHost::WaitBookLoaded(int count, uint32_t ms) {
                             [&] { return booksLoaded >= count; });
 }
 
+int DemoHost::BooksLoaded() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return booksLoaded;
+}
+
 bool DemoHost::WaitUntil(const std::function<bool()>& check, uint32_t ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {

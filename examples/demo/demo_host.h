@@ -32,6 +32,8 @@ public:
     // The final result of the task with this requestID, within ms.
     bool WaitResult(int id, uint32_t ms, DemoResult* out);
     bool WaitBookLoaded(int count, uint32_t ms);
+    // How often the book finished loading: at the login and at every automatic re-login.
+    int BooksLoaded();
     // Waits until check() holds, looking again after every book change. check runs without
     // the host's lock held, so it may read the trader's book.
     bool WaitUntil(const std::function<bool()>& check, uint32_t ms);

@@ -15,6 +15,8 @@ namespace {
 
 // Every wait of the demo ends after this long.
 constexpr uint32_t kWaitMs = 15000;
+// The code of a request whose answer the connection lost: its outcome is not known.
+constexpr int32_t kOutcomeUnknown = 14;
 
 // The opening limits' refusal codes in words.
 const char* LimitName(int32_t code) {
@@ -346,11 +348,19 @@ bool DemoSession::Insert(const char* exchange, const char* instrument, char dire
     task.values[2] = '1';
     task.values[4] = lots;
     task.price = price;
+    const std::vector<CZqxOrder> before = SampleList<CZqxOrder>(
+        [&](CZqxOrder* out, unsigned n) { return trader.GetOrderList(out, n); });
+    const int loads = host.BooksLoaded();
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
         return Fail(std::string("no answer to the order for ") + instrument);
     orderID->clear();
+    if (r.code == kOutcomeUnknown) {
+        Detail("the connection was lost (" + r.message +
+               "); the orders are queried again after the re-login");
+        return FindAfterRelogin(instrument, direction, offset, lots, before, loads, orderID);
+    }
     if (r.code != 0) {
         if (refusal == nullptr)
             return Fail(std::string("order for ") + instrument + " refused: " + r.message);
@@ -360,6 +370,27 @@ bool DemoSession::Insert(const char* exchange, const char* instrument, char dire
     if (r.orderID.empty()) return Fail("the insert answer named no order");
     *orderID = r.orderID;
     return true;
+}
+
+bool DemoSession::FindAfterRelogin(const char* instrument, char direction, char offset, int lots,
+                                   const std::vector<CZqxOrder>& before, int loads,
+                                   std::string* orderID) {
+    if (!host.WaitBookLoaded(loads + 1, kWaitMs))
+        return Fail("the book was not loaded again after the connection was lost");
+    const std::vector<CZqxOrder> orders = SampleList<CZqxOrder>(
+        [&](CZqxOrder* out, unsigned n) { return trader.GetOrderList(out, n); });
+    for (const CZqxOrder& o : orders) {
+        const bool known = std::any_of(before.begin(), before.end(), [&](const CZqxOrder& b) {
+            return std::strcmp(b.OrderID, o.OrderID) == 0;
+        });
+        if (known || std::strcmp(o.InstrumentID, instrument) != 0 || o.Direction != direction ||
+            o.OffsetFlag != offset || o.VolumeTotal != lots)
+            continue;
+        *orderID = o.OrderID;
+        Detail("the order reached the server as " + *orderID);
+        return true;
+    }
+    return Fail(std::string("the order for ") + instrument + " did not reach the server");
 }
 
 bool DemoSession::WaitOrder(const std::string& orderID, const char* states, CZqxOrder* out) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "demo_host.h"
 #include "demo_options.h"
@@ -34,6 +35,11 @@ private:
     // empty when the server refused it (refusal is then set).
     bool Insert(const char* exchange, const char* instrument, char direction, char offset, int lots,
                 double price, std::string* orderID, std::string* refusal = nullptr);
+    // After an insert whose answer the connection lost: the book that the automatic re-login
+    // loads (the loads-th and one more) tells whether the order reached the server. The new
+    // order there of that instrument, side and volume, not among before, is this one.
+    bool FindAfterRelogin(const char* instrument, char direction, char offset, int lots,
+                          const std::vector<CZqxOrder>& before, int loads, std::string* orderID);
     // Waits until the book's order is in a final state (traded or cancelled) or in `states`.
     bool WaitOrder(const std::string& orderID, const char* states, CZqxOrder* out);
     // late (when given) is set instead of failing when the order was final before the cancel.

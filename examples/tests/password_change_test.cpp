@@ -5,44 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "differential_harness.h"
-#include "platform/zqx_testhooks.h"
-#include "sample_folder.h"
+#include "session_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint32_t kWaitMs = 10000;
 // Well under the 10 s re-login wait: a re-login within it came from the moved clock.
 constexpr uint32_t kReloginWaitMs = 5000;
 constexpr const char* kNewPassword = "pw888";
 
-class ThreadedPasswordChange : public ::testing::Test {
+class ThreadedPasswordChange : public SessionTest {
 protected:
-    void SetUp() override {
-        folder = fs::path(::testing::TempDir()) / "zqx-password-change";
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        SampleMakeAccountFolder(folder, DiffSession::kAccount, ec);
-        ASSERT_FALSE(ec) << folder;
-        zqxsim::SimMarketConfig config = zqxsim::SimDefaultMarketConfig();
-        config.accounts.push_back(
-            zqxsim::SimDefaultAccount(DiffSession::kAccount, DiffSession::kPassword));
-        session.reset(new DiffSession(config));
-        ASSERT_TRUE(session->Start(folder.string()));
-    }
-    void TearDown() override {
-        session.reset();
-        ZqxTestResetTicks();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    ThreadedPasswordChange() : SessionTest("zqx-password-change") {}
 
     // Queues a change of the trading password; the result's code, -1 when none came.
     int32_t Change(const char* current, const char* next) {
@@ -60,9 +37,6 @@ protected:
             lines.begin(), lines.end(),
             [](const std::string& l) { return l.find("|6023|") != std::string::npos; }));
     }
-
-    fs::path folder;
-    std::unique_ptr<DiffSession> session;
 };
 
 TEST_F(ThreadedPasswordChange, WrongCurrentIsRefusedLocallyAndTheNewOneServesTheRelogin) {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
+#include "foundation/field_text.h"
 #include "orders/stop_file.h"
 
 namespace {
@@ -104,6 +106,7 @@ void FreeChain(CRavuZaduve& trader, Node*& head) {
 void CRavuZaduve::ClearPositionDetail() {
     CAutoLock lock(&queryLock);
     FreeChain(*this, positionDetails);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().Moved();
 }
 
 void CRavuZaduve::ClearBanks() {
@@ -129,8 +132,26 @@ void CRavuZaduve::RemovePosition(CZqxPositionEx* position) {
     }
 }
 
+// The chain can be long (a detail per opening trade): its tail comes from the index.
 int CRavuZaduve::AddPositionDetail(CZqxPositionDetailEx* detail) {
-    return AppendCopy(*this, &queryLock, positionDetails, detail) != nullptr ? 1 : 0;
+    if (detail == nullptr) return 0;
+    CZqxPositionDetailEx* node = static_cast<CZqxPositionDetailEx*>(Alloc());
+    if (node == nullptr) return 0;
+    std::memcpy(node, detail, sizeof(*node));
+    node->Next = nullptr;
+    CAutoLock hold(&queryLock);
+    zqx::BookIndex* index = Index();
+    if (index != nullptr && index->Details().Sync(positionDetails)) {
+        CZqxPositionDetailEx* tail = index->Details().Tail();
+        (tail != nullptr ? tail->Next : positionDetails) = node;
+        index->Details().Appended(node);
+        return 1;
+    }
+    CZqxPositionDetailEx** link = &positionDetails;
+    while (*link != nullptr)
+        link = &(*link)->Next;
+    *link = node;
+    return 1;
 }
 
 int CRavuZaduve::AddBank(CZqxBankEx* bank) {

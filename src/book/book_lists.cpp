@@ -2,10 +2,13 @@
 // account summary, with their look-ups and copy-outs. Records handed in are copied in; records
 // handed out are copies.
 #include <cstring>
+#include <new>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
+#include "foundation/field_text.h"
 
 namespace {
 
@@ -27,20 +30,46 @@ unsigned CopyOut(TListBuffer& list, void* out, unsigned capacity) {
 
 }  // namespace
 
+zqx::BookIndex* CRavuZaduve::Index() {
+    zqx::BookState* state = zqx::FindBookState(this, true);
+    if (state == nullptr) return nullptr;
+    if (state->index == nullptr) state->index = new (std::nothrow) zqx::BookIndex();
+    return state->index;
+}
+
+void CRavuZaduve::BookListsChanged() {
+    CAutoLock lock(&queryLock);
+    zqx::BookIndex* kept = zqx::KeptIndex(this);
+    if (kept == nullptr) return;
+    kept->OrdersMoved();
+    kept->TradesMoved();
+    kept->ContractsChanged();
+    kept->Details().Moved();
+}
+
+int32_t zqx::FindOrderIndexed(BookIndex* index, TListBuffer& orders, const char* orderID) {
+    if (orderID == nullptr) return -1;
+    if (index != nullptr && index->SyncOrders(orders)) return index->FindOrder(orders, orderID);
+    return FindOrder(orders, orderID);
+}
+
 void CRavuZaduve::ClearOrder() {
     CAutoLock lock(&queryLock);
     orders.Clear();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrdersMoved();
 }
 
 void CRavuZaduve::ClearTrade() {
     CAutoLock lock(&queryLock);
     trades.Clear();
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradesMoved();
 }
 
 // 0 when the list could not grow: a lost contract must not be reported as stored.
 int CRavuZaduve::AddContract(CZqxTraderContract* contract) {
     if (contract == nullptr) return 0;
     CAutoLock lock(&queryLock);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->ContractsChanged();
     return Append(contracts, contract) ? 1 : 0;
 }
 
@@ -53,26 +82,39 @@ unsigned CRavuZaduve::GetContractList(CZqxContract* out, unsigned capacity) {
 bool CRavuZaduve::AddOrder(const CZqxOrder* order) {
     if (order == nullptr) return false;
     CAutoLock lock(&queryLock);
-    return Append(orders, order);
+    zqx::BookIndex* index = Index();
+    if (index != nullptr) index->SyncOrders(orders);
+    if (!Append(orders, order)) return false;
+    if (index != nullptr) index->OrderAppended(orders);
+    return true;
 }
 
 // false only when a new order could not be appended.
 bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
     if (order == nullptr) return false;
     CAutoLock lock(&queryLock);
-    const int32_t at = zqx::FindOrder(orders, order->OrderID);
-    if (at < 0) return Append(orders, order);
+    // The key as a terminated text: an adapter's field may fill its array.
+    char orderID[sizeof(order->OrderID)];
+    zqx::CopyFieldText(orderID, order->OrderID);
+    const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
+    if (at < 0) return AddOrder(order);
     // Through Modify, so the list no longer counts as sorted: BatchID may have changed.
-    CZqxOrder merged = zqx::ListItems<CZqxOrder>(orders)[at];
+    const CZqxOrder before = zqx::ListItems<CZqxOrder>(orders)[at];
+    CZqxOrder merged = before;
     merged.MergeFrom(*order);
     orders.Modify(at, &merged);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
     return true;
 }
 
 int CRavuZaduve::AddTrade(CZqxTrade* trade) {
     if (trade == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    return Append(trades, trade) ? 1 : 0;
+    zqx::BookIndex* index = Index();
+    if (index != nullptr) index->SyncTrades(trades);
+    if (!Append(trades, trade)) return 0;
+    if (index != nullptr) index->TradeAppended(trades);
+    return 1;
 }
 
 // 0 only when a new trade could not be appended.
@@ -80,21 +122,29 @@ int CRavuZaduve::ModifyTrade(CZqxTrade* trade) {
     if (trade == nullptr) return 0;
     CAutoLock lock(&queryLock);
     CZqxTrade* items = zqx::ListItems<CZqxTrade>(trades);
-    for (int32_t i = 0; i < trades.GetNum(); ++i) {
-        if (zqx::CompareField(items[i].ExchangeID, trade->ExchangeID) == 0 &&
-            zqx::CompareField(items[i].TradeID, trade->TradeID) == 0) {
-            trades.Modify(i, trade);
-            return 1;
+    int32_t at = -1;
+    zqx::BookIndex* index = Index();
+    if (index != nullptr && index->SyncTrades(trades)) {
+        at = index->FindTrade(trades, *trade);
+    } else {
+        for (int32_t i = 0; i < trades.GetNum() && at < 0; ++i) {
+            if (zqx::CompareField(items[i].ExchangeID, trade->ExchangeID) == 0 &&
+                zqx::CompareField(items[i].TradeID, trade->TradeID) == 0)
+                at = i;
         }
     }
-    return Append(trades, trade) ? 1 : 0;
+    if (at < 0) return AddTrade(trade);
+    const CZqxTrade before = items[at];
+    trades.Modify(at, trade);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradeChanged(trades, at, before);
+    return 1;
 }
 
 void CRavuZaduve::GetOrderSysID(const char* orderID, char* out) {
     if (out == nullptr) return;
     constexpr size_t kRoom = sizeof(CZqxOrder::OrderSysID);  // what the caller provides
     CAutoLock lock(&queryLock);
-    const int32_t at = orderID ? zqx::FindOrder(orders, orderID) : -1;
+    const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
     size_t len = 0;
     if (at >= 0) {
         const char* sysID = zqx::ListItems<CZqxOrder>(orders)[at].OrderSysID;
@@ -107,7 +157,7 @@ void CRavuZaduve::GetOrderSysID(const char* orderID, char* out) {
 int CRavuZaduve::GetOrderByOrderID(const char* orderID, CZqxOrder* out) {
     if (orderID == nullptr || out == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    const int32_t at = zqx::FindOrder(orders, orderID);
+    const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
     if (at < 0) return 0;
     *out = zqx::ListItems<CZqxOrder>(orders)[at];
     return 1;

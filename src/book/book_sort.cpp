@@ -5,9 +5,10 @@
 #include <new>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
-#include "foundation/decimal_text.h"
+#include "foundation/field_text.h"
 
 namespace {
 
@@ -16,17 +17,7 @@ int CompareValues(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// The leading decimal integer of a trade number; exchanges may pad it with leading spaces.
-int64_t TradeNumber(const char (&tradeID)[24]) {
-    char text[sizeof(tradeID) + 1];
-    const size_t len = zqx::FieldLength(tradeID, sizeof(tradeID));
-    std::memcpy(text, tradeID, len);
-    text[len] = '\0';
-    const char* p = text;
-    while (*p == ' ')
-        ++p;
-    return zqx::ParseLeadingInt64(p);
-}
+using zqx::TradeNumber;
 
 int CompareOrders(const void* left, const void* right) {
     const CZqxOrder* a = static_cast<const CZqxOrder*>(left);
@@ -60,11 +51,7 @@ int ComparePositions(const CZqxPositionEx* a, const CZqxPositionEx* b) {
 }
 
 int CompareDetails(const CZqxPositionDetailEx* a, const CZqxPositionDetailEx* b) {
-    if (int c = zqx::CompareField(a->ExchangeID, b->ExchangeID)) return c;
-    if (int c = zqx::CompareField(a->InstrumentID, b->InstrumentID)) return c;
-    if (int c = CompareValues<unsigned char>(a->Direction, b->Direction)) return c;
-    if (int c = CompareValues(a->OpenDate, b->OpenDate)) return c;
-    return CompareValues(TradeNumber(a->TradeID), TradeNumber(b->TradeID));
+    return zqx::CompareDetailKeys(*a, TradeNumber(a->TradeID), *b, TradeNumber(b->TradeID));
 }
 
 // Reorders the chain; false, with the chain as it was, when the pointer array cannot be had.
@@ -129,18 +116,22 @@ int32_t FindInstrument(const CZqxTraderContract* items, int32_t from, int32_t to
 int CRavuZaduve::SortOrders() {
     CAutoLock lock(&queryLock);
     orders.sort(CompareOrders);
+    // Records may have moved (equal keys too: the sort is not stable).
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrdersMoved();
     return 1;
 }
 
 int CRavuZaduve::SortTrades() {
     CAutoLock lock(&queryLock);
     trades.sort(CompareTrades);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradesMoved();
     return 1;
 }
 
 int CRavuZaduve::SortContracts() {
     CAutoLock lock(&queryLock);
     contracts.sort(CompareContracts);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->ContractsChanged();
     return 1;
 }
 
@@ -149,9 +140,15 @@ int CRavuZaduve::SortPositions() {
     return SortChain(positions, ComparePositions) ? 1 : 0;
 }
 
+// An opening trade appends one detail and sorts: that one is put in its place, as the sort would.
 int CRavuZaduve::SortPositionDetails() {
     CAutoLock lock(&queryLock);
-    return SortChain(positionDetails, CompareDetails) ? 1 : 0;
+    zqx::BookIndex* index = Index();
+    const bool known = index != nullptr && index->Details().Sync(positionDetails);
+    if (known && index->Details().SortAppended(positionDetails)) return 1;
+    if (!SortChain(positionDetails, CompareDetails)) return 0;
+    if (known) index->Details().SortedWhole(positionDetails);
+    return 1;
 }
 
 // Without an exchange the sorted list is searched one exchange range at a time (each range

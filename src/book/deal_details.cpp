@@ -4,14 +4,24 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "book/detail_index.h"
 #include "book/funds_common.h"
+#include "foundation/field_text.h"
 
 namespace zqx {
 
 namespace {
 
-void OpenDetail(CRavuZaduve& trader, int32_t tradeDate, const CZqxTrade& trade) {
+// The margin of detail, recomputed by the book itself: when the index's kept margins were
+// current before, only this detail's can be off, and the caller reports it.
+void DetailMargin(CRavuZaduve& trader, DetailIndex* index, CZqxPositionDetailEx* detail) {
+    const bool known = index != nullptr && !index->MarginsStale();
+    trader.CalcPositionDetailMargin(detail);
+    if (known) index->MarginsKnown();
+}
+
+void OpenDetail(CRavuZaduve& trader, DetailIndex* index, int32_t tradeDate,
+                const CZqxTrade& trade) {
     CZqxPositionDetailEx detail;
     std::memset(&detail, 0, sizeof(detail));
     CopyField(detail.ExchangeID, trade.ExchangeID);
@@ -22,7 +32,7 @@ void OpenDetail(CRavuZaduve& trader, int32_t tradeDate, const CZqxTrade& trade) 
     detail.Volume = trade.Volume;
     detail.OpenPrice = trade.Price;
     detail.OpenDate = tradeDate;
-    trader.CalcPositionDetailMargin(&detail);
+    DetailMargin(trader, index, &detail);  // a record of its own, read by the append
     // Without a pool block the detail is simply not kept; the next detail query restores it.
     trader.AddPositionDetail(&detail);
     trader.SortPositionDetails();
@@ -30,15 +40,25 @@ void OpenDetail(CRavuZaduve& trader, int32_t tradeDate, const CZqxTrade& trade) 
 
 // Walks the chain once from the head (it is sorted oldest first) and takes lots from every
 // detail that qualifies until the trade's volume is used up. A single walk suffices: a detail
-// that qualified and still has lots would have absorbed the rest.
-void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t tradeDate, bool shfe,
-                  const CZqxContract& contract, const CZqxTrade& trade) {
-    const bool closeToday = trade.OffsetFlag == '2';
+// that qualified and still has lots would have absorbed the rest. With the index only the run of
+// the contract and side is walked (the others cannot qualify); its kept profits follow.
+void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* index,
+                  int32_t tradeDate, bool shfe, const CZqxContract& contract,
+                  const CZqxTrade& trade) {
+    const bool closeToday = trade.OffsetFlag == kCloseToday;
     const double preSettlement = contract.PreSettlementPrice * 0.001;
     // An unknown trade direction has no opposite, so it closes no detail.
     const char side = OppositeSide(trade.Direction);
     int64_t left = trade.Volume;
-    for (CZqxPositionDetailEx* d = head; d != nullptr && left > 0; d = d->Next) {
+    DetailIndex::Run* run = nullptr;
+    const bool inRun = index != nullptr && side != '\0' &&
+                       index->RunOf(trade.ExchangeID, trade.InstrumentID, side, &run);
+    size_t at = 0;
+    const size_t end = run != nullptr ? run->nodes.size() : 0;
+    CZqxPositionDetailEx* d = inRun ? (at < end ? run->nodes[at] : nullptr) : head;
+    for (; d != nullptr && left > 0;
+         d = inRun ? (++at < end ? run->nodes[at] : nullptr) : d->Next) {
+        if (inRun && run->kept[at].volume <= 0) continue;  // closed lots, known without a visit
         if (d->Volume <= 0 || d->HedgeFlag != trade.HedgeFlag || !SameContract(*d, trade) ||
             side == '\0' || d->Direction != side) {
             continue;
@@ -49,7 +69,7 @@ void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t trade
 
         const int64_t lots = left < d->Volume ? left : d->Volume;
         const double factor = static_cast<double>(contract.VolumeMultiple) *
-                              static_cast<double>(lots) * (d->Direction == '0' ? 1.0 : -1.0);
+                              static_cast<double>(lots) * (d->Direction == kBuy ? 1.0 : -1.0);
         // By date, older lots count from the previous settlement price (a close today only ever
         // meets today's lots).
         const double base = openedToday ? d->OpenPrice : preSettlement;
@@ -62,22 +82,26 @@ void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t trade
             left -= d->Volume;
             d->Volume = 0;  // stays in the chain until the next detail query
         }
-        trader.CalcPositionDetailMargin(d);
+        DetailMargin(trader, inRun ? index : nullptr, d);
+        if (inRun) index->NodeChanged(run, at);
     }
+    // Profits changed outside a run are read again by the index.
+    if (!inRun && index != nullptr) index->Moved();
     trader.UpdateCloseProfit();
 }
 
 }  // namespace
 
-void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t tradeDate,
-                         bool shfe, const CZqxContract& contract, const CZqxTrade& trade) {
+void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* index,
+                         int32_t tradeDate, bool shfe, const CZqxContract& contract,
+                         const CZqxTrade& trade) {
     switch (trade.OffsetFlag) {
-        case '0':
-            OpenDetail(trader, tradeDate, trade);
+        case kOpen:
+            OpenDetail(trader, index, tradeDate, trade);
             break;
-        case '1':
-        case '2':
-            CloseDetails(trader, head, tradeDate, shfe, contract, trade);
+        case kClose:
+        case kCloseToday:
+            CloseDetails(trader, head, index, tradeDate, shfe, contract, trade);
             break;
         default:
             break;

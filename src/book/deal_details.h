@@ -10,10 +10,14 @@ class CRavuZaduve;
 
 namespace zqx {
 
+class DetailIndex;
+
 // Applies trade to the detail chain starting at head (the trader's own chain, with its queryLock
-// held). tradeDate tells today's lots from older ones; shfe selects the SHFE close rule (a plain
-// close takes only lots opened before today).
-void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, int32_t tradeDate,
-                         bool shfe, const CZqxContract& contract, const CZqxTrade& trade);
+// held). index, when given, is the chain's index, in step with it. tradeDate tells today's lots
+// from older ones; shfe selects the SHFE close rule (a plain close takes only lots opened before
+// today).
+void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* index,
+                         int32_t tradeDate, bool shfe, const CZqxContract& contract,
+                         const CZqxTrade& trade);
 
 }  // namespace zqx

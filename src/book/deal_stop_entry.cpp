@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "foundation/field_text.h"
 #include "orders/stop_file.h"
 
 namespace zqx {
@@ -12,7 +12,7 @@ namespace zqx {
 namespace {
 
 int SideOf(const CZqxTrade& trade) {
-    return trade.Direction == '0' ? 0 : 1;
+    return trade.Direction == kBuy ? 0 : 1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // close-today order literally; the one for an order notice ignores GroupKey and treats a
 // close-today order as a plain close outside SHFE.
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/funds_common.h"
 
 namespace {
@@ -13,7 +14,7 @@ bool SameLine(const CZqxPositionEx& p, const CZqxOrder& o) {
 }
 
 bool TodayOrWhole(int8_t positionDate) {
-    return positionDate == 0 || positionDate == 2;
+    return positionDate == zqx::kWholePosition || positionDate == zqx::kOpenedToday;
 }
 
 // A stock bought today, partly or fully traded.
@@ -76,16 +77,15 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
         p->FrozenVolume = 0;
     }
 
-    const bool shfe = zqx::FieldEquals(n->ExchangeID, "SHFE");
+    const bool shfe = zqx::IsShfe(n->ExchangeID);
     const bool stock = zqx::IsStockExchange(n->ExchangeID);
-    const CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
-    for (int32_t i = 0; i < orders.GetNum(); ++i) {
-        const CZqxOrder& o = items[i];
-        if (o.HedgeFlag != n->HedgeFlag || !zqx::SameContract(o, *n)) continue;
+    auto freeze = [&](const CZqxOrder& o) {
+        if (o.HedgeFlag != n->HedgeFlag || !zqx::SameContract(o, *n)) return;
         if (zqx::IsWorking(o.OrderStatus) && o.Direction == n->Direction &&
             zqx::IsCloseOffset(o.OffsetFlag)) {
             // Only SHFE keeps today's lots apart; elsewhere a close-today order is a close.
-            const char offset = (o.OffsetFlag == '2' && !shfe) ? '1' : o.OffsetFlag;
+            const char offset =
+                (o.OffsetFlag == zqx::kCloseToday && !shfe) ? zqx::kClose : o.OffsetFlag;
             const int64_t rest = zqx::RestVolume(o);
             for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
                 if (!SameLine(*p, o) || p->Direction != closed ||
@@ -94,10 +94,22 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
                 zqx::AddVolume(p->FrozenVolume, rest);
                 changed = changed || rest != 0;
             }
-        } else if (stock && o.Direction == closed && o.OffsetFlag == '0' &&
+        } else if (stock && o.Direction == closed && o.OffsetFlag == zqx::kOpen &&
                    (o.OrderStatus == '2' || o.OrderStatus == '3')) {
             changed = FreezeBoughtToday(positions, o) || changed;
         }
+    };
+    // Only the orders of n's contract can count: through the index when it serves.
+    const CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
+    zqx::BookIndex* index = Index();
+    if (index != nullptr && index->SyncOrders(orders)) {
+        const zqx::ContractKey key(*n);
+        for (int32_t i = index->FirstOrderOf(orders, key.exchange, key.instrument); i >= 0;
+             i = index->NextOrderOf(i))
+            freeze(items[i]);
+    } else {
+        for (int32_t i = 0; i < orders.GetNum(); ++i)
+            freeze(items[i]);
     }
     if (!changed) return;
     // One notice per position of the recomputed side; counted first, as the host may touch

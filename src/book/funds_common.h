@@ -8,7 +8,9 @@
 
 #include "TListBuffer.h"
 #include "ZqxRecords.h"
-#include "book/book_text.h"
+#include "foundation/book_codes.h"
+#include "foundation/exchange_names.h"
+#include "foundation/field_text.h"
 
 namespace zqx {
 
@@ -27,19 +29,19 @@ inline int32_t FindOrder(TListBuffer& orders, const char* orderID) {
 
 // '1' speculation -> 0, '3' hedge -> 1, '2' arbitrage -> 2; anything else shares slot 0.
 inline int MarginSlot(char hedge) {
-    if (hedge == '3') return 1;
-    if (hedge == '2') return 2;
+    if (hedge == kHedge) return 1;
+    if (hedge == kArbitrage) return 2;
     return 0;
 }
 
 inline bool IsBuy(char direction) {
-    return direction == '0';
+    return direction == kBuy;
 }
 
 // The other side; an unknown direction has none, so it matches no record.
 inline char OppositeSide(char direction) {
-    if (direction == '0') return '1';
-    if (direction == '1') return '0';
+    if (direction == kBuy) return kSell;
+    if (direction == kSell) return kBuy;
     return '\0';
 }
 
@@ -48,18 +50,12 @@ inline bool IsWorking(char status) {
 }
 
 inline bool IsCloseOffset(char offset) {
-    return offset == '1' || offset == '2';
+    return offset == kClose || offset == kCloseToday;
 }
 
 // A close-today order covers only the today record; a plain close covers every other record.
 inline bool CloseMatchesDate(char offset, int8_t positionDate) {
-    return offset == '2' ? positionDate == 2 : positionDate != 2;
-}
-
-template <size_t N>
-bool IsStockExchange(const char (&exchange)[N]) {
-    return FieldEquals(exchange, "SHSE-A") || FieldEquals(exchange, "SZSE-A") ||
-           FieldEquals(exchange, "SHSE-B") || FieldEquals(exchange, "SZSE-B");
+    return offset == kCloseToday ? positionDate == kOpenedToday : positionDate != kOpenedToday;
 }
 
 // Same exchange and instrument in two records of the book (the fields have the same sizes).

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
+#include "book/margin_calc.h"
 
 namespace {
 
@@ -24,10 +27,10 @@ void ByMoneyAndVolume(const CZqxMarginRate& r, char direction, double* byMoney, 
 }
 
 void CommissionPair(const CZqxCommissionRate& r, char offset, double* byMoney, double* byVolume) {
-    if (offset == '2') {
+    if (offset == zqx::kCloseToday) {
         *byMoney = r.CloseTodayByMoney;
         *byVolume = r.CloseTodayByVolume;
-    } else if (offset == '1') {
+    } else if (offset == zqx::kClose) {
         *byMoney = r.CloseByMoney;
         *byVolume = r.CloseByVolume;
     } else {
@@ -68,41 +71,59 @@ bool LookUpRates(CRavuZaduve& trader, const char* exchange, const char* instrume
 
 }  // namespace
 
-void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
-                                              double* commission) {
-    if (margin != nullptr) *margin = 0;
-    if (commission != nullptr) *commission = 0;
-    if (order == nullptr) return;
-    if (!zqx::IsWorking(order->OrderStatus)) return;
-    const int64_t rest = zqx::RestVolume(*order);
+void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
+                                   const CZqxOrder& order, bool quoteAlways, double* margin,
+                                   double* commission, bool* quoted) {
+    *margin = 0;
+    *commission = 0;
+    if (quoted != nullptr) *quoted = false;
+    if (!zqx::IsWorking(order.OrderStatus)) return;
+    const int64_t rest = zqx::RestVolume(order);
     if (rest <= 0) return;
     // Everything read from the order is read before the host runs (it may touch the book).
-    const zqx::ContractKey key(*order);
-    const char direction = order->Direction;
-    const char offset = order->OffsetFlag;
-    const double limitPrice = order->LimitPrice;
+    const zqx::ContractKey key(order);
+    const char direction = order.Direction;
+    const char offset = order.OffsetFlag;
+    const double limitPrice = order.LimitPrice;
     Rates rates;
-    if (!LookUpRates(*this, key.exchange, key.instrument, order->HedgeFlag, &rates)) return;
+    if (!LookUpRates(trader, key.exchange, key.instrument, order.HedgeFlag, &rates)) return;
 
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));
-    GetQuote(key.exchange, key.instrument, &quote);
+    double unused = 0;
+    const bool fromQuote =
+        limitPrice == 0 || (offset == zqx::kOpen && QuoteBasis(marginPriceType, quote, &unused));
+    if (quoted != nullptr) *quoted = fromQuote;
+    // Without a use for them the quote's prices stay 0: the figures are the same either way.
+    if (quoteAlways || fromQuote) trader.GetQuote(key.exchange, key.instrument, &quote);
 
     double price = limitPrice;
     if (price == 0)
         price = (zqx::IsBuy(direction) ? quote.AskPrice1 : quote.BidPrice1) * kThousandth;
     const double lots = static_cast<double>(rest);
 
-    if (offset == '0') {
+    if (offset == zqx::kOpen) {
         double basis = price;
-        QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
+        QuoteBasis(marginPriceType, quote, &basis);
         double byMoney = 0, byVolume = 0;
         ByMoneyAndVolume(rates.margin, direction, &byMoney, &byVolume);
-        if (margin != nullptr) *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
+        *margin = (byMoney * rates.multiple * basis + byVolume) * lots;
     }
     double byMoney = 0, byVolume = 0;
     CommissionPair(rates.commission, offset, &byMoney, &byVolume);
-    if (commission != nullptr) *commission = (price * rates.multiple * byMoney + byVolume) * lots;
+    *commission = (price * rates.multiple * byMoney + byVolume) * lots;
+}
+
+void CRavuZaduve::CalcOrderMarginAndComission(CZqxOrder* order, double* margin,
+                                              double* commission) {
+    if (margin != nullptr) *margin = 0;
+    if (commission != nullptr) *commission = 0;
+    if (order == nullptr) return;
+    double m = 0, c = 0;
+    zqx::OrderMarginAndCommission(*this, tradeParams.MarginPriceType, *order, true, &m, &c,
+                                  nullptr);
+    if (margin != nullptr) *margin = m;
+    if (commission != nullptr) *commission = c;
 }
 
 void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
@@ -119,6 +140,11 @@ void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
 
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
+    {
+        // The detail may be a node of the chain, whose margin the index keeps.
+        CAutoLock lock(&queryLock);
+        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().MarginsMayHaveChanged();
+    }
     detail->Margin = 0;
     const zqx::ContractKey key(*detail);
     Rates rates;
@@ -144,14 +170,25 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
     position->Margin = 0;
     CAutoLock lock(&queryLock);
     const int8_t date = position->PositionDate;
-    if (date < 0 || date > 2) return;
-    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+    if (date < zqx::kWholePosition || date > zqx::kOpenedToday) return;
+    auto add = [&](const CZqxPositionDetailEx* d) {
         if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
             !zqx::SameContract(*d, *position))
-            continue;
+            return;
         const bool today = d->OpenDate == tradeDate;
-        if (date == 0 || (date == 1 && !today) || (date == 2 && today))
+        if (date == zqx::kWholePosition || (date == zqx::kBeforeToday && !today) ||
+            (date == zqx::kOpenedToday && today))
             position->Margin += d->Margin;
+    };
+    // Only the run of the position's contract and side can match.
+    zqx::DetailIndex::Run* run = nullptr;
+    if (zqx::DetailRunOf(Index(), positionDetails, *position, &run)) {
+        if (run != nullptr)
+            Index()->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
+                                          &position->Margin);
+    } else {
+        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
+            add(d);
     }
 }
 

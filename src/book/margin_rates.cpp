@@ -4,6 +4,8 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 
 namespace {
@@ -97,6 +99,7 @@ int CRavuZaduve::SetMarginRate(CZqxMarginRate* rate) {
     CZqxTraderContract* c = GetContract(rate->ExchangeID, rate->InstrumentID);
     if (c == nullptr) return 0;
     c->MarginRate[zqx::MarginSlot(rate->HedgeFlag)] = *rate;
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->RatesChanged(orders, trades, *c);
     return 1;
 }
 
@@ -106,5 +109,6 @@ int CRavuZaduve::SetCommissionRate(CZqxCommissionRate* rate) {
     CZqxTraderContract* c = GetContract(rate->ExchangeID, rate->InstrumentID);
     if (c == nullptr) return 0;
     c->CommissionRate = *rate;
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->RatesChanged(orders, trades, *c);
     return 1;
 }

@@ -1,6 +1,6 @@
 // Merging a newer copy of an order (a notice, an answer row, a task's order) into a record.
 #include "ZqxRecords.h"
-#include "book/book_text.h"
+#include "foundation/field_text.h"
 
 namespace {
 

@@ -3,12 +3,16 @@
 // recomputes frozen volumes, cancel count and funds, tells the host and plays a sound.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
+#include "book/orders_ini_view.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_sound.h"
 
@@ -87,6 +91,13 @@ std::string FieldText(const char (&field)[N]) {
 
 }  // namespace
 
+zqx::OrdersIniView* CRavuZaduve::OrdersIni() {
+    zqx::BookState* state = zqx::FindBookState(this, true);
+    if (state == nullptr) return nullptr;
+    if (state->ordersIni == nullptr) state->ordersIni = new (std::nothrow) zqx::OrdersIniView();
+    return state->ordersIni;
+}
+
 void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     if (notice == nullptr) return;
     CZqxOrder& n = *notice;
@@ -96,9 +107,11 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     // The key as a terminated text: an adapter's field may fill its array.
     const std::string orderID = FieldText(n.OrderID);
 
-    const int32_t at = zqx::FindOrder(orders, orderID.c_str());
+    const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID.c_str());
+    CZqxOrder before;
     if (at >= 0) {
         CZqxOrder* b = zqx::ListItems<CZqxOrder>(orders) + at;
+        before = *b;
         if (n.VolumeTotal != 0) {
             if (b->VolumeTraded > n.VolumeTraded ||
                 (IsFinal(b->OrderStatus) && !IsFinal(n.OrderStatus)))
@@ -111,9 +124,10 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     const std::string iniPath =
         zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID);
     if (n.InsertTime[0] != '\0') {
-        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str());
+        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str(),
+                             OrdersIni());
     } else {
-        zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime);
+        zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime, OrdersIni());
         if (n.InsertTime[0] == '\0') LocalTimeText(n.InsertTime);
     }
 
@@ -124,6 +138,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         merged.TickStamp = 0;
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
+        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
         OnOrdersChanged();
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
@@ -136,7 +151,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         }
         if (n.LimitPrice < 1e-7 && n.PriceType == '0') record.PriceType = '1';  // market order
         record.VolumeLeft = 0;
-        zqx::ReadBatchSource(iniPath, record.BatchID, record.Source);
+        zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
             OnOutOfMemory();
             Log(0, kZqxTextOrderNotStoredNoMemory);

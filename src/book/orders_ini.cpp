@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "connection/terminal_id.h"
+#include "book/orders_ini_view.h"
+#include "foundation/account_paths.h"
+#include "foundation/book_codes.h"
 #include "foundation/decimal_text.h"
-#include "orders/stop_file.h"
 #include "platform/zqx_ini.h"
 
 namespace zqx {
@@ -17,8 +18,12 @@ const char kInsertSection[] = "Insert";
 const char kSourceSection[] = "Source";
 const char kStopSection[] = "stop";
 
-const char* OrEmpty(const char* text) {
-    return text != nullptr ? text : "";
+void ReadValue(OrdersIniView* view, const std::string& path, const char* section, const char* key,
+               char* out, uint32_t size) {
+    if (view != nullptr)
+        view->Read(path, section, key, out, size);
+    else
+        ZqxIniReadString(path.c_str(), section, key, "", out, size);
 }
 
 // The host may write blanks after the commas; the numbers themselves start after them.
@@ -31,39 +36,38 @@ double NumberAt(const char* text) {
 }  // namespace
 
 std::string OrdersIniPath(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
-    std::string path(OrEmpty(workingPath));
-    path += '/';
-    path += GetPlatformName(platform);
-    path += '_';
-    path += OrEmpty(accountID);
-    path += "/orders.ini";
-    return path;
+    return AccountFolder(workingPath, platform, accountID) + "/orders.ini";
 }
 
-void ReadInsertTime(const std::string& path, const char* orderID, char out[12]) {
+void ReadInsertTime(const std::string& path, const char* orderID, char out[12],
+                    OrdersIniView* view) {
     out[0] = '\0';
     if (orderID == nullptr) return;
-    ZqxIniReadString(path.c_str(), kInsertSection, orderID, "", out, 12);
+    ReadValue(view, path, kInsertSection, orderID, out, 12);
 }
 
-void WriteInsertTime(const std::string& path, const char* orderID, const char* time) {
+void WriteInsertTime(const std::string& path, const char* orderID, const char* time,
+                     OrdersIniView* view) {
     if (orderID == nullptr || time == nullptr) return;
-    ZqxIniWriteString(path.c_str(), kInsertSection, orderID, time);
+    if (view != nullptr)
+        view->Write(path, kInsertSection, orderID, time);
+    else
+        ZqxIniWriteString(path.c_str(), kInsertSection, orderID, time);
 }
 
-void ReadBatchSource(const std::string& path, int32_t batchID, char out[24]) {
+void ReadBatchSource(const std::string& path, int32_t batchID, char out[24], OrdersIniView* view) {
     out[0] = '\0';
     char key[16];
     std::snprintf(key, sizeof(key), "%d", static_cast<int>(batchID));
-    ZqxIniReadString(path.c_str(), kSourceSection, key, "", out, 24);
+    ReadValue(view, path, kSourceSection, key, out, 24);
 }
 
-bool ReadTradeStop(const std::string& path, int32_t stopKey, CTradeStop* out) {
+bool ReadTradeStop(const std::string& path, int32_t stopKey, CTradeStop* out, OrdersIniView* view) {
     *out = CTradeStop();
     char key[16];
     std::snprintf(key, sizeof(key), "%d", static_cast<int>(stopKey));
     char value[256];
-    ZqxIniReadString(path.c_str(), kStopSection, key, "", value, sizeof(value));
+    ReadValue(view, path, kStopSection, key, value, sizeof(value));
     // Three numbers: stop-loss price, trailing distance, take-profit price. Without the second
     // comma the value is not a complete setting.
     const char* first = std::strchr(value, ',');

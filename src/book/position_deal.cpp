@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "book/book_index.h"
 #include "book/deal_details.h"
 #include "book/deal_stop_entry.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/stop_file.h"
 
@@ -22,15 +23,17 @@ enum class Effect { kNone, kAdd, kReduce };
 // one), a close today the opposite record of today's lots.
 Effect EffectOn(const CZqxPositionEx& position, const CZqxTrade& trade) {
     const char side = position.Direction;
-    if (side != '0' && side != '1') return Effect::kNone;
+    if (side != zqx::kBuy && side != zqx::kSell) return Effect::kNone;
     const char closer = zqx::OppositeSide(side);
     const int8_t date = position.PositionDate;
-    if (trade.Direction == side && trade.OffsetFlag == '0')
-        return (date == 0 || date == 2) ? Effect::kAdd : Effect::kNone;
-    if (trade.Direction == closer && trade.OffsetFlag == '1')
-        return (date == 0 || date == 1) ? Effect::kReduce : Effect::kNone;
-    if (trade.Direction == closer && trade.OffsetFlag == '2')
-        return date == 2 ? Effect::kReduce : Effect::kNone;
+    if (trade.Direction == side && trade.OffsetFlag == zqx::kOpen)
+        return (date == zqx::kWholePosition || date == zqx::kOpenedToday) ? Effect::kAdd
+                                                                          : Effect::kNone;
+    if (trade.Direction == closer && trade.OffsetFlag == zqx::kClose)
+        return (date == zqx::kWholePosition || date == zqx::kBeforeToday) ? Effect::kReduce
+                                                                          : Effect::kNone;
+    if (trade.Direction == closer && trade.OffsetFlag == zqx::kCloseToday)
+        return date == zqx::kOpenedToday ? Effect::kReduce : Effect::kNone;
     return Effect::kNone;
 }
 
@@ -45,17 +48,25 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // Only an opening trade uses the order's stop settings in orders.ini. The read comes before
     // this function takes the lock (a caller such as TradeNotice may already hold it).
     zqx::CTradeStop orderStop;
-    const bool orderHasStop =
-        t.OffsetFlag == '0' &&
-        zqx::ReadTradeStop(
+    bool orderHasStop = false;
+    if (t.OffsetFlag == zqx::kOpen) {
+        // The kept copy of the file is the book's: read under the lock.
+        CAutoLock hold(&queryLock);
+        orderHasStop = zqx::ReadTradeStop(
             zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID), t.StopKey,
-            &orderStop);
+            &orderStop, OrdersIni());
+    }
 
     CAutoLock lock(&queryLock);
-    const bool shfe = zqx::FieldEquals(t.ExchangeID, "SHFE");
+    const bool shfe = zqx::IsShfe(t.ExchangeID);
 
-    if (PositionDetailSupported())
-        zqx::ApplyTradeToDetails(*this, positionDetails, tradeDate, shfe, *contract, t);
+    if (PositionDetailSupported()) {
+        zqx::BookIndex* index = Index();
+        zqx::DetailIndex* details = index != nullptr && index->Details().Sync(positionDetails)
+                                        ? &index->Details()
+                                        : nullptr;
+        zqx::ApplyTradeToDetails(*this, positionDetails, details, tradeDate, shfe, *contract, t);
+    }
 
     const zqx::DealStopSource stopSource = zqx::DealStopSourceOf(*contract, t, orderHasStop);
     auto logStop = [&]() {
@@ -96,7 +107,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
             zqx::CopyField(exchange, pos->ExchangeID);
             zqx::CopyField(instrument, pos->InstrumentID);
             switch (pos->PositionDate) {
-                case 0: {
+                case zqx::kWholePosition: {
                     CalcTodayOpen(exchange, instrument, pos->Direction, pos->HedgeFlag, 0, pos,
                                   &todayVolume, &todayPrice);
                     const double held = pos->Volume;
@@ -110,11 +121,11 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
                     }
                     break;
                 }
-                case 1:
+                case zqx::kBeforeToday:
                     pos->CostDirty = 1;
                     CalcPositionCost(contract, pos);
                     break;
-                case 2:
+                case zqx::kOpenedToday:
                     CalcTodayOpen(exchange, instrument, pos->Direction, pos->HedgeFlag, 1, pos,
                                   &todayVolume, &todayPrice);
                     pos->OpenPrice = todayPrice;
@@ -131,7 +142,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     }
 
     // Only an opening trade makes a position of its own.
-    if (t.OffsetFlag != '0') return;
+    if (t.OffsetFlag != zqx::kOpen) return;
 
     CZqxPositionEx created;
     std::memset(&created, 0, sizeof(created));
@@ -144,7 +155,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     created.PositionPrice = t.Price;
     created.BaseOpenPrice = t.Price;
     created.BasePositionPrice = t.Price;
-    created.PositionDate = shfe ? 2 : 0;
+    created.PositionDate = shfe ? zqx::kOpenedToday : zqx::kWholePosition;
     CalcPositionMargin(&created);
     // The today record of an SHFE contract shares the stop settings of its yesterday record.
     for (CZqxPositionEx* pos = positions; pos != nullptr; pos = pos->Next) {

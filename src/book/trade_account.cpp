@@ -1,23 +1,37 @@
 // The funds figures of the account summary, the average traded price of orders and the count
 // of cancelled orders.
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
 #include "book/funds_common.h"
 
+// Each order's and trade's share is kept with the index and recomputed only when it may have
+// changed; the sums come out as the walks below would form them. The walks remain for a book
+// whose index could not be had.
 void CRavuZaduve::UpdateTradeAccount() {
     if (!MarginRateSupported()) return;
     CAutoLock lock(&queryLock);
-    // Orders by index, re-read each step: the host's GetQuote runs in between.
+    zqx::BookIndex* index = Index();
+    if (index != nullptr) index->CheckContracts(contracts);
     double frozenCash = 0;
-    for (int32_t i = 0; i < orders.GetNum(); ++i) {
-        double margin = 0, commission = 0;
-        CalcOrderMarginAndComission(zqx::ListItems<CZqxOrder>(orders) + i, &margin, &commission);
-        frozenCash += margin + commission;
+    if (index == nullptr ||
+        !index->FrozenCash(*this, orders, tradeParams.MarginPriceType, &frozenCash)) {
+        // Orders by index, re-read each step: the host's GetQuote runs in between.
+        frozenCash = 0;
+        for (int32_t i = 0; i < orders.GetNum(); ++i) {
+            double margin = 0, commission = 0;
+            CalcOrderMarginAndComission(zqx::ListItems<CZqxOrder>(orders) + i, &margin,
+                                        &commission);
+            frozenCash += margin + commission;
+        }
     }
     double tradeCommission = 0;
-    for (int32_t i = 0; i < trades.GetNum(); ++i) {
-        double commission = 0;
-        CalcTradeComission(zqx::ListItems<CZqxTrade>(trades) + i, &commission);
-        tradeCommission += commission;
+    if (index == nullptr || !index->Commission(*this, trades, &tradeCommission)) {
+        tradeCommission = 0;
+        for (int32_t i = 0; i < trades.GetNum(); ++i) {
+            double commission = 0;
+            CalcTradeComission(zqx::ListItems<CZqxTrade>(trades) + i, &commission);
+            tradeCommission += commission;
+        }
     }
     double margin = 0;
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
@@ -33,9 +47,14 @@ void CRavuZaduve::UpdateTradeAccount() {
 void CRavuZaduve::UpdateCloseProfit() {
     if (!PositionDetailSupported()) return;
     double byDate = 0, byTrade = 0;
-    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
-        byDate += d->CloseProfitByDate;
-        byTrade += d->CloseProfitByTrade;
+    zqx::BookIndex* index = Index();
+    if (index == nullptr || !index->Details().Sync(positionDetails) ||
+        !index->Details().ProfitSums(&byDate, &byTrade)) {
+        byDate = byTrade = 0;
+        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
+            byDate += d->CloseProfitByDate;
+            byTrade += d->CloseProfitByTrade;
+        }
     }
     accountSummary.CloseProfitByDate = byDate;
     accountSummary.CloseProfitByTrade = byTrade;
@@ -46,12 +65,17 @@ void CRavuZaduve::CalcCancelTimes() {
     cancelCount = 0;
     CAutoLock lock(&queryLock);
     const bool cffexOnly = options != nullptr && options->CffexOnly != 0;
+    zqx::BookIndex* index = Index();
+    if (index != nullptr && index->SyncOrders(orders)) {
+        cancelCount = index->CancelCount(cffexOnly);
+        return;
+    }
     const CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
     int32_t count = 0;
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         const CZqxOrder& o = items[i];
         if (o.OrderStatus != '4' || o.OrderSysID[0] == '\0') continue;
-        if (cffexOnly && !zqx::FieldEquals(o.ExchangeID, "CFFEX")) continue;
+        if (cffexOnly && !zqx::IsCffex(o.ExchangeID)) continue;
         ++count;
     }
     cancelCount = count;
@@ -64,10 +88,18 @@ void CRavuZaduve::CalcOrderTradePrice(CZqxOrder* order) {
     int64_t volume = 0;
     double value = 0;
     const CZqxTrade* items = zqx::ListItems<CZqxTrade>(trades);
-    for (int32_t i = 0; i < trades.GetNum(); ++i) {
-        if (zqx::CompareField(items[i].OrderID, order->OrderID) != 0) continue;
-        volume += items[i].Volume;
-        value += static_cast<double>(items[i].Volume) * items[i].Price;
+    auto add = [&](const CZqxTrade& t) {
+        volume += t.Volume;
+        value += static_cast<double>(t.Volume) * t.Price;
+    };
+    zqx::BookIndex* index = Index();
+    if (index != nullptr && index->SyncTrades(trades)) {
+        for (int32_t i = index->FirstTradeOfOrder(trades, order->OrderID); i >= 0;
+             i = index->NextTradeOfOrder(i))
+            add(items[i]);
+    } else {
+        for (int32_t i = 0; i < trades.GetNum(); ++i)
+            if (zqx::CompareField(items[i].OrderID, order->OrderID) == 0) add(items[i]);
     }
     if (volume > 0) order->TradePrice = value / static_cast<double>(volume);
 }
@@ -77,6 +109,13 @@ void CRavuZaduve::CalcOrderTradePrice(CZqxOrder* order) {
 void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
     CAutoLock lock(&queryLock);
     CZqxOrder* items = zqx::ListItems<CZqxOrder>(orders);
+    if (orderID != nullptr) {
+        const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
+        if (at < 0) return;
+        CalcOrderTradePrice(items + at);
+        OnOrdersChanged();
+        return;
+    }
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         if (orderID == nullptr) {
             CalcOrderTradePrice(items + i);

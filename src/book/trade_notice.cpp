@@ -1,7 +1,7 @@
 // The trade notice: stores the fill, refreshes its order's average price, and updates positions,
 // details and funds, whether or not the trade itself could be stored.
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 
 void CRavuZaduve::TradeNotice(CZqxContract* contract, CZqxTrade* trade) {

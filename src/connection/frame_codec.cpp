@@ -49,6 +49,11 @@ uint32_t EncodeFrame(const ZqxDesKey* ks, unsigned char* work, unsigned char* fr
             z = 1;
         }
     }
+    return SealFrame(ks, frame, body, length, z);
+}
+
+uint32_t SealFrame(const ZqxDesKey* ks, unsigned char* frame, const unsigned char* body,
+                   uint32_t length, unsigned char z) {
     // The frame buffer, and any receiver, holds at most 4096 bytes.
     if (length > kFrameMaxBody) return 0;
     frame[0] = static_cast<unsigned char>(length & 0xFF);

@@ -77,6 +77,13 @@ ZqxOpeningResult BuildOpeningBlock(const unsigned char* der, uint32_t derLength,
 uint32_t EncodeFrame(const ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
                      const unsigned char* data, uint32_t len);
 
+// Frames length bytes of body as they are, with the Z flag z, into frame (kFrameMax bytes):
+// the frame size, or 0 when the body does not fit a frame. EncodeFrame's last step; the
+// fuzz targets use it for bodies of their own choosing (a zlib stream or none, compressed or
+// not).
+uint32_t SealFrame(const ZqxDesKey* ks, unsigned char* frame, const unsigned char* body,
+                   uint32_t length, unsigned char z);
+
 // ---- Frames in ----
 
 // Decodes one complete frame: header (3 bytes) and body (its P bytes) into text (kTaskTextSize

@@ -6,12 +6,17 @@
 
 namespace {
 
-// 1 when the whole frame of data went out in one send; 0 when it could not be framed or sent.
+// 1 when the whole frame of data went out in one send; 0 when it could not be framed or sent,
+// with *error the socket's error when the send itself failed, else 0.
 int EncodeAndSend(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
-                  const unsigned char* data, unsigned len) {
+                  const unsigned char* data, unsigned len, int32_t* error) {
+    *error = 0;
     const uint32_t size = zqx::EncodeFrame(ks, work, frame, data, len);
     if (size == 0) return 0;
-    return ZqxSend(sock, frame, static_cast<int>(size)) >= static_cast<int>(size) ? 1 : 0;
+    const int sent = ZqxSend(sock, frame, static_cast<int>(size));
+    if (sent >= static_cast<int>(size)) return 1;
+    if (sent < 0) *error = ZqxSocketLastError();
+    return 0;
 }
 
 }  // namespace
@@ -19,7 +24,7 @@ int EncodeAndSend(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned 
 int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
                          const unsigned char* data, unsigned len) {
     // len 0 is the keep-alive: EncodeFrame gives the empty frame 00 00 00 for it.
-    if (EncodeAndSend(sock, ks, work, frame, data, len)) return 1;
+    if (EncodeAndSend(sock, ks, work, frame, data, len, &sendError)) return 1;
     // The caller marks the socket as gone and does not close it again; the flag tells the task
     // thread so.
     ZqxCloseSocket(sock);
@@ -29,7 +34,8 @@ int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, un
 
 int CRavuZaduve::SendFrame(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work,
                            unsigned char* frame, const unsigned char* data, unsigned len) {
-    return EncodeAndSend(sock, ks, work, frame, data, len);
+    int32_t error = 0;
+    return EncodeAndSend(sock, ks, work, frame, data, len, &error);
 }
 
 TRT CRavuZaduve::SendRequest(ZQX_SOCKET sock, char* text, int len) {
@@ -40,6 +46,7 @@ TRT CRavuZaduve::SendRequest(ZQX_SOCKET sock, char* text, int len) {
     if (len < 0 || static_cast<uint32_t>(len) > zqx::kFrameMax) {
         ZqxCloseSocket(sock);
         sendClosedSocket = 1;
+        sendError = 0;
         return TRT_ERROR;
     }
     return SendDes(sock, &desKey, scratch + zqx::kFrameMax, scratch,

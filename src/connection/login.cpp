@@ -35,6 +35,7 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
 }
 
 TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
+    if (trader.accountIDRefusal) return Fail(1, trader.accountIDRefusal);
     if (const char* bad = UnsafeTaskText()) return Fail(1, bad);
     // The accepted password is kept for every later request and the automatic logins; one the
     // trader cannot hold whole would log in and then send a cut one.

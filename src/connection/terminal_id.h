@@ -1,6 +1,6 @@
 // Terminal identification for the login (the connection's local address, the MAC address of
-// the adapter that carries it, the first disk's serial number) and the small naming tables the
-// book and the order files share.
+// the adapter that carries it, the first disk's serial number). The naming tables the book and
+// the order files share are in foundation/exchange_names.h.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "TListBuffer.h"
 #include "ZqxPlatform.h"
 #include "ZqxTypes.h"
+#include "foundation/exchange_names.h"
 
 // An IPv4 socket address with the system's sockaddr_in layout: family (2 for IPv4, host order),
 // port and address in network order, 8 zero bytes.
@@ -69,12 +70,6 @@ uint8_t IdentifyCommandFor(uint8_t ideDeviceMap);
 // The drive/head register of the identify request: 0xA0 for an even drive, 0xB0 for an odd one.
 uint8_t DriveHeadFor(int drive);
 
-// The name of the platform's per-account folder prefix ("sfitf", ..., "unknown").
-const char* GetPlatformName(ZQX_PLATFORM platform);
-// 1 when exchange is exactly "SHFE".
-int IsShfe(const char* exchange);
-// 1 when exchange is exactly one of the stock boards "SHSE-A", "SZSE-A", "SHSE-B", "SZSE-B".
-int IsStockExchange(const char* exchange);
 // Reads the key named number ("%i") of section in the profile file into out (size bytes), def
 // when it is missing.
 void ReadIniByNumber(const char* section, int number, const char* def, char* out, int size,

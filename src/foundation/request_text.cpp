@@ -16,6 +16,16 @@ bool RequestTextIsSafe(const char* field, size_t width) {
     return true;
 }
 
+bool RequestTextIsPlain(const char* field, size_t width) {
+    if (field == nullptr) return true;
+    const size_t length = strnlen(field, width);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c == '|' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 const char* FindUnsafeField(std::initializer_list<RequestField> fields) {
     for (const RequestField& field : fields)
         if (!RequestTextIsSafe(field.text, field.width)) return field.message;

@@ -22,6 +22,9 @@ struct RequestField {
 // true when the text of the field holds no '|', CR or LF.
 bool RequestTextIsSafe(const char* field, size_t width);
 
+// true when the text of the field holds no '|' and no control character (CR, LF among them).
+bool RequestTextIsPlain(const char* field, size_t width);
+
 // The message of the first field whose text would break the request line, or NULL.
 const char* FindUnsafeField(std::initializer_list<RequestField> fields);
 

@@ -4,7 +4,9 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
-#include "book/book_text.h"
+#include "foundation/book_codes.h"
+#include "foundation/exchange_names.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 
 namespace {
@@ -30,8 +32,8 @@ int CRavuZaduve::IsOpenLimited(CZqxOptions* limits, int volume, CZqxError* error
     const CZqxOrder* list = reinterpret_cast<const CZqxOrder*>(orders.GetPtr());
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         const CZqxOrder& o = list[i];
-        if (o.OffsetFlag != '0' || o.VolumeTraded <= 0) continue;
-        if (limits->CffexOnly != 0 && !zqx::FieldEquals(o.ExchangeID, "CFFEX")) continue;
+        if (o.OffsetFlag != zqx::kOpen || o.VolumeTraded <= 0) continue;
+        if (limits->CffexOnly != 0 && !zqx::IsCffex(o.ExchangeID)) continue;
         opened += o.VolumeTraded;
         ++opens;
     }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "connection/terminal_id.h"
+#include "foundation/account_paths.h"
 
 static_assert(zqx::kPendingRecordSize == 680, "Pending.dat record size");
 static_assert(offsetof(CZqxOrder, ExchangeID) == 0, "Pending.dat record layout");
@@ -44,16 +44,11 @@ static_assert(sizeof(int32_t) == 4 && sizeof(double) == 8, "Pending.dat field wi
 namespace zqx {
 
 std::string PendingFolder(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
-    std::string folder = workingPath ? workingPath : "";
-    folder += '/';
-    folder += GetPlatformName(platform);
-    folder += '_';
-    folder += accountID ? accountID : "";
-    return folder;
+    return AccountFolder(workingPath, platform, accountID);
 }
 
 std::string PendingFilePath(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
-    return PendingFolder(workingPath, platform, accountID) + "/Pending.dat";
+    return PendingFolder(workingPath, platform, accountID) + '/' + kPendingFileName;
 }
 
 size_t PendingRecordCount(const void* content, size_t size) {

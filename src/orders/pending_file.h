@@ -29,9 +29,11 @@ inline CZqxOrder* Orders(TListBuffer& list) {
     return reinterpret_cast<CZqxOrder*>(list.GetPtr());
 }
 
+constexpr char kPendingFileName[] = "Pending.dat";
+
 // "<workingPath>/<platform name>_<account>", the folder the file lives in.
 std::string PendingFolder(const char* workingPath, ZQX_PLATFORM platform, const char* accountID);
-// The folder followed by "/Pending.dat".
+// The folder, '/' and kPendingFileName.
 std::string PendingFilePath(const char* workingPath, ZQX_PLATFORM platform, const char* accountID);
 
 // The number of whole records in a file's content: 0 when it is shorter than the magic or the

@@ -2,7 +2,7 @@
 // NUL (a record from a file may lack it).
 #include "orders/pending_gone.h"
 
-#include "book/book_text.h"
+#include "foundation/field_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/pending_file.h"
 #include "orders/pending_gone.h"

@@ -1,7 +1,8 @@
 // Saving and loading Pending.dat. A save builds the whole file in memory and replaces the old one
 // only once every byte is on disk, so a failed save (a full disk) leaves the previous file whole
 // instead of a truncated one; the failure is still reported to the log and the host, after where
-// the write stopped.
+// the write stopped. A save that cannot create the file at all (no account folder) is reported
+// as one that saved nothing: the orders prepared for the open live only in memory then.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,18 @@ const char* WithoutKind(const char* text) {
     return text + 2;
 }
 
+// Deletes the temporaries a crash left between writing Pending.dat beside itself and renaming
+// it into place: "Pending.dat." and the six characters the replacement appends. Only names
+// listed in the account folder are deleted.
+void RemoveStrayTemporaries(const std::string& folder) {
+    const size_t base = sizeof(zqx::kPendingFileName) - 1;
+    for (const std::string& name : ZqxListFiles(folder.c_str())) {
+        if (name.size() == base + 7 && name.compare(0, base, zqx::kPendingFileName) == 0 &&
+            ZqxIsReplaceTemporary(name.c_str()))
+            ZqxDeleteFile((folder + "/" + name).c_str());
+    }
+}
+
 }  // namespace
 
 void CRavuZaduve::SavePendingOrder() {
@@ -33,13 +46,13 @@ void CRavuZaduve::SavePendingOrder() {
     if (result == 1) {
         // The file now matches the book: nothing left in it that the book gave away.
         pendingGone.Clear();
-    } else if (result == 0) {
-        // A file that could not be created at all (no account folder) is not reported. Short of
-        // the magic nothing was saved; past it, not every record was. A file of the magic alone
-        // that still failed saved nothing either.
-        const char* text = written < zqx::kPendingMagicSize || file.size() == zqx::kPendingMagicSize
-                               ? kZqxTextPendingNotSaved
-                               : kZqxTextPendingPartlySaved;
+    } else {
+        // Short of the magic nothing was saved; past it, not every record was. A file of the
+        // magic alone that still failed saved nothing either, nor did one never created.
+        const char* text =
+            result < 0 || written < zqx::kPendingMagicSize || file.size() == zqx::kPendingMagicSize
+                ? kZqxTextPendingNotSaved
+                : kZqxTextPendingPartlySaved;
         Log(0, text);
         CZqxError error = {};
         error.ErrorCode = 1;
@@ -61,8 +74,10 @@ void CRavuZaduve::LoadPendingOrder() {
     }
     orders.DeleteToEnd(kept);
 
-    const std::string path =
-        zqx::PendingFilePath(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    const std::string folder =
+        zqx::PendingFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
+    RemoveStrayTemporaries(folder);
+    const std::string path = folder + '/' + zqx::kPendingFileName;
     std::string content;
     // Missing, or unreadable anywhere in it: load nothing and leave the file as it is. A rewrite
     // from what was read before an error would destroy the records after it; the next load may

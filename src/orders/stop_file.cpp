@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "book/book_text.h"
-#include "connection/terminal_id.h"
+#include "foundation/account_paths.h"
+#include "foundation/field_text.h"
 
 namespace zqx {
 
@@ -58,13 +58,7 @@ std::string BuildStopFile(const CZqxStopEntry* first) {
 }
 
 std::string StopFolder(const char* workingPath, ZQX_PLATFORM platform, const char* accountID) {
-    std::string folder = workingPath ? workingPath : "";
-    folder += '/';
-    folder += GetPlatformName(platform);
-    folder += '_';
-    folder += accountID ? accountID : "";
-    folder += "/stop";
-    return folder;
+    return AccountFolder(workingPath, platform, accountID) + "/stop";
 }
 
 namespace {

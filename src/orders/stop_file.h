@@ -8,6 +8,7 @@
 
 #include "ZqxRecords.h"
 #include "ZqxTypes.h"
+#include "foundation/book_codes.h"
 
 class CRavuZaduve;
 
@@ -23,11 +24,6 @@ extern const char kStopMagic[kStopMagicSize];
 bool StopFileRecords(const std::string& content, size_t* count);
 // Record i (below the count) copied into the first 56 bytes of entry; Next is left alone.
 void ReadStopRecord(const std::string& content, size_t i, CZqxStopEntry* entry);
-
-// A stop-loss, trailing or take-profit value that is present: one above 0.0001.
-inline bool IsPriceSet(double price) {
-    return price > 0.0001;
-}
 
 // Same contract, side and hedge flag: the records that share one stop file and one object.
 bool SameStopKey(const CZqxPosition& a, const CZqxPosition& b);

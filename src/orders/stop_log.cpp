@@ -2,8 +2,9 @@
 #include <cstdio>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
-#include "connection/terminal_id.h"
+#include "foundation/book_codes.h"
+#include "foundation/exchange_names.h"
+#include "foundation/field_text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void CRavuZaduve::LogStops() {
         const CZqxStopSettings* settings = p->StopSettings;
         if (settings == nullptr || settings->FirstEntry == nullptr) continue;
         // The yesterday and today records share one object: list it with the today record.
-        if (settings->RefCount == 2 && p->PositionDate != 2) continue;
+        if (settings->RefCount == 2 && p->PositionDate != zqx::kOpenedToday) continue;
         const int instrumentLength =
             static_cast<int>(zqx::FieldLength(p->InstrumentID, sizeof(p->InstrumentID)));
         const int exchangeLength =

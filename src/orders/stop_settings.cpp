@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
-#include "book/book_text.h"
+#include "foundation/book_codes.h"
+#include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/stop_file.h"
 #include "platform/zqx_file.h"
@@ -119,10 +120,10 @@ std::vector<std::string> RemoveOrphanFiles(CRavuZaduve& trader, const std::strin
             kept.push_back(name);
             continue;
         }
-        const char* side = direction == '0' ? kZqxTextStopSideBuy : kZqxTextStopSideSell;
-        const char* flag = hedge == '3'   ? kZqxTextStopHedgeHedge
-                           : hedge == '2' ? kZqxTextStopHedgeArbitrage
-                                          : kZqxTextStopHedgeSpeculation;
+        const char* side = direction == zqx::kBuy ? kZqxTextStopSideBuy : kZqxTextStopSideSell;
+        const char* flag = hedge == zqx::kHedge       ? kZqxTextStopHedgeHedge
+                           : hedge == zqx::kArbitrage ? kZqxTextStopHedgeArbitrage
+                                                      : kZqxTextStopHedgeSpeculation;
         char text[512];
         std::snprintf(text, sizeof(text), kZqxTextStopDeletedNoPosition, base.c_str(), side, flag);
         trader.Log(0, text);
@@ -279,7 +280,7 @@ static int CompareEntries(const CZqxStopEntry& a, const CZqxStopEntry& b, char d
     const bool aLoss = zqx::IsPriceSet(a.StopLossPrice);
     const bool bLoss = zqx::IsPriceSet(b.StopLossPrice);
     if (aLoss != bLoss) return aLoss ? -1 : 1;
-    const bool longSide = direction == '0';
+    const bool longSide = direction == zqx::kBuy;
     const bool higherFirst = aLoss ? longSide : !longSide;
     const double x = aLoss ? a.StopLossPrice : a.TakeProfitPrice;
     const double y = aLoss ? b.StopLossPrice : b.TakeProfitPrice;

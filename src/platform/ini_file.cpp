@@ -159,14 +159,27 @@ uint32_t ZqxIniReadString(const char* file, const char* section, const char* key
     return ZqxIniFindString(content.data(), content.size(), section, key, def, out, size);
 }
 
-int ZqxIniWriteString(const char* file, const char* section, const char* key, const char* value) {
-    if (!file || !*file || !ValidSection(section) || !ValidKey(key) || !value ||
-        HasLineBreak(value))
-        return 0;
-    std::lock_guard<std::mutex> hold(g_writeLock);
-    std::string content;
-    if (ZqxReadWholeFile(file, &content) < 0) return 0;
+void ZqxIniForEachKey(const char* text, size_t length, ZqxIniKeyFunc fn, void* context) {
+    if (!text || !fn) return;
+    bool inSection = false;
+    Span section{text, 0};
+    Line line;
+    for (size_t pos = 0; NextLine(text, length, pos, &line); pos = line.next) {
+        Parsed p = ParseLine(text + line.begin, line.end - line.begin);
+        if (p.kind == kSection) {
+            inSection = true;
+            section = p.name;
+        } else if (p.kind == kKey && inSection) {
+            fn(context, section.p, section.n, p.name.p, p.name.n, p.value.p, p.value.n,
+               text + line.begin, line.end - line.begin);
+        }
+    }
+}
 
+int ZqxIniEditText(std::string* text, const char* section, const char* key, const char* value) {
+    if (!text || !ValidSection(section) || !ValidKey(key) || !value || HasLineBreak(value))
+        return 0;
+    std::string& content = *text;
     // Keep the line breaks the file already uses.
     size_t firstBreak = content.find('\n');
     const char* eol =
@@ -195,9 +208,9 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
         }
         if (inSection && p.kind == kKey && SameName(p.name, wantKey)) {
             // The same line again: nothing to write (order notices repeat their times).
-            if (content.compare(line.begin, line.end - line.begin, entry) == 0) return 1;
+            if (content.compare(line.begin, line.end - line.begin, entry) == 0) return 2;
             content.replace(line.begin, line.end - line.begin, entry);
-            return ZqxReplaceFile(file, content.data(), content.size()) == 1 ? 1 : 0;
+            return 1;
         }
         // A new key goes after the last non-blank line of the first matching section.
         if (inFirst && Trim(Span{content.data() + line.begin, line.end - line.begin}).n > 0)
@@ -210,5 +223,42 @@ int ZqxIniWriteString(const char* file, const char* section, const char* key, co
     if (insertAt == std::string::npos) addition += "[" + std::string(section) + "]" + eol;
     addition += entry + eol;
     content.insert(at, addition);
+    return 1;
+}
+
+int ZqxIniWriteString(const char* file, const char* section, const char* key, const char* value) {
+    if (!file || !*file) return 0;
+    std::lock_guard<std::mutex> hold(g_writeLock);
+    std::string content;
+    if (ZqxReadWholeFile(file, &content) < 0) return 0;
+    const int edited = ZqxIniEditText(&content, section, key, value);
+    if (edited != 1) return edited == 2 ? 1 : 0;
     return ZqxReplaceFile(file, content.data(), content.size()) == 1 ? 1 : 0;
+}
+
+int ZqxIniWriteKept(const char* file, std::string* text, ZqxFileIdentity* identity, bool* reloaded,
+                    const char* section, const char* key, const char* value) {
+    *reloaded = false;
+    if (!file || !*file) return 0;
+    std::lock_guard<std::mutex> hold(g_writeLock);
+    ZqxFileIdentity now;
+    if (ZqxGetFileIdentity(file, &now) != 1) return 0;
+    if (!ZqxSameFileIdentity(now, *identity)) {
+        // Changed since it was kept (the host, or another trader): edit what is there now.
+        *reloaded = true;
+        if (ZqxReadWholeFile(file, text) < 0) return 0;
+    }
+    std::string edited = *text;
+    const int result = ZqxIniEditText(&edited, section, key, value);
+    if (result != 1) {
+        if (*reloaded && ZqxGetFileIdentity(file, identity) != 1) identity->exists = -1;
+        return result == 2 ? 1 : 0;
+    }
+    if (ZqxReplaceFile(file, edited.data(), edited.size()) != 1) {
+        identity->exists = -1;  // whatever is there now, the kept text may not match it
+        return 0;
+    }
+    text->swap(edited);
+    if (ZqxGetFileIdentity(file, identity) != 1) identity->exists = -1;
+    return 1;
 }

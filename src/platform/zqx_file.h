@@ -20,6 +20,25 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
 // name, '.' and the six characters the replacement appends.
 bool ZqxIsReplaceTemporary(const char* name);
 
+// What tells one state of a file from another without reading it: a rewrite changes the size
+// or the modification time, a replacement (a new file renamed over it) the file number.
+struct ZqxFileIdentity {
+    int exists;  // 0: no such file (the other fields 0)
+    unsigned long long size;
+    long long modifiedNs;  // modification time, nanoseconds
+    long long changedNs;   // status change time, nanoseconds
+    unsigned long long fileNumber;
+    unsigned long long device;
+};
+
+// 1 with identity filled (exists 0 for a missing file), -1 when the file cannot be examined.
+int ZqxGetFileIdentity(const char* path, ZqxFileIdentity* identity);
+
+inline bool ZqxSameFileIdentity(const ZqxFileIdentity& a, const ZqxFileIdentity& b) {
+    return a.exists == b.exists && a.size == b.size && a.modifiedNs == b.modifiedNs &&
+           a.changedNs == b.changedNs && a.fileNumber == b.fileNumber && a.device == b.device;
+}
+
 // 1 when the file is gone afterwards (also when there was none), 0 when it could not go.
 int ZqxDeleteFile(const char* path);
 

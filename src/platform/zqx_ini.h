@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/zqx_file.h"
 
 // Reads the value of key in section of file into out, NUL-terminated and cut to size - 1
 // characters; when the file, the section or the key is missing, def (NULL: empty) is copied
@@ -24,3 +27,22 @@ uint32_t ZqxIniFindString(const char* text, size_t length, const char* section, 
 // structure are refused: a line break anywhere, an empty name, a ']' in the section name, a '='
 // or a leading '[' in the key. Returns 1 on success, 0 on refusal or failure.
 int ZqxIniWriteString(const char* file, const char* section, const char* key, const char* value);
+
+// The edit ZqxIniWriteString makes, on a file's text in memory: 1 changed, 2 the very line is
+// there already (nothing to write), 0 refused.
+int ZqxIniEditText(std::string* text, const char* section, const char* key, const char* value);
+
+// Every key line of text inside a section, in file order: the section's and the key's name and
+// the value as ZqxIniFindString sees them, and the whole line without its break.
+typedef void (*ZqxIniKeyFunc)(void* context, const char* section, size_t sectionLength,
+                              const char* key, size_t keyLength, const char* value,
+                              size_t valueLength, const char* line, size_t lineLength);
+void ZqxIniForEachKey(const char* text, size_t length, ZqxIniKeyFunc fn, void* context);
+
+// ZqxIniWriteString for a caller that keeps the file's text and identity: under the same writer
+// lock, the file is read again only when it no longer has *identity (*reloaded tells), the edit
+// is made on *text, the file replaced and *identity taken anew. Returns as ZqxIniWriteString.
+// When the file could not be replaced or examined, identity->exists is -1: the kept text may
+// not match the file and is to be read afresh.
+int ZqxIniWriteKept(const char* file, std::string* text, ZqxFileIdentity* identity, bool* reloaded,
+                    const char* section, const char* key, const char* value);

@@ -10,6 +10,8 @@
 constexpr uint32_t ZQX_INADDR_NONE = 0xFFFFFFFFu;
 // The Winsock code of a call that would block on a non-blocking socket.
 constexpr int ZQX_WOULD_BLOCK = 10035;
+// The Winsock code of a connection the peer reset.
+constexpr int ZQX_CONNECTION_RESET = 10054;
 
 // A fresh IPv4 TCP socket, or ZQX_INVALID_SOCKET.
 ZQX_SOCKET ZqxTcpSocket();
@@ -47,6 +49,10 @@ ZQX_SOCKET ZqxAccept(ZQX_SOCKET listener, uint32_t ms);
 int ZqxSocketPair(ZQX_SOCKET pair[2]);
 // Ends sending on the socket (the peer reads end of stream); 0 on success.
 int ZqxShutdownSend(ZQX_SOCKET s);
+// Makes the next close of the socket reset the connection (SO_LINGER on with a zero time-out):
+// the peer's receives and sends then fail with a connection reset instead of reading end of
+// stream. 0 on success.
+int ZqxResetOnClose(ZQX_SOCKET s);
 
 // The last socket error of this thread in Winsock numbering (would-block is ZQX_WOULD_BLOCK);
 // 0 when none.

@@ -41,3 +41,10 @@ void CRequestManage::RemoveRequest(int32_t requestNo) {
     int32_t at = FindRequest(requests, requestNo);
     if (at >= 0) requests.Delete(at, 1);
 }
+
+bool CRequestManage::TakeOldest(TaskInfo& out) {
+    if (requests.GetNum() == 0) return false;
+    requests.GetItem(0, &out, 1);
+    requests.Delete(0, 1);
+    return true;
+}

@@ -1,5 +1,6 @@
 // Telling the host that a task failed: its callback hears code 14 with the transport's message,
-// and the task type's traffic channel gets the synthesized answer "A|14|<message>|".
+// and the task type's traffic channel gets the synthesized answer "A|14|<message>|". A trader
+// whose account ID would break every request line refuses each task through the same callbacks.
 #include <cstdio>
 #include <cstring>
 
@@ -51,23 +52,35 @@ const FailureRoute kRoutes[] = {
 };
 #undef ZQX_ROUTE
 
+const FailureRoute* RouteOf(int32_t type) {
+    for (const FailureRoute& route : kRoutes)
+        if (route.type == type) return &route;
+    return nullptr;  // no task, or the adapter's own requests: nobody to tell
+}
+
 }  // namespace
 
 void CRavuZaduve::ReportTaskFailure(const TaskInfo* task, const char* message) {
     if (!task) return;
     if (!message) message = "";
     CZqxError error = zqx::MakeError(kTransportFailure, message);
-
-    const int32_t type = task->taskType;
-    for (const FailureRoute& route : kRoutes) {
-        if (route.type != type) continue;
-        if (route.logCode != 0) {
-            char line[sizeof(error.ErrorMsg) + 32];
-            std::snprintf(line, sizeof(line), "A|%i|%s|", kTransportFailure, error.ErrorMsg);
-            Log(route.logCode, line);
-        }
-        route.tell(*this, &error, task->requestID);
-        return;
+    const FailureRoute* route = RouteOf(task->taskType);
+    if (!route) return;
+    if (route->logCode != 0) {
+        char line[sizeof(error.ErrorMsg) + 32];
+        std::snprintf(line, sizeof(line), "A|%i|%s|", kTransportFailure, error.ErrorMsg);
+        Log(route->logCode, line);
     }
-    // No task, or the adapter's own requests: nobody to tell.
+    route->tell(*this, &error, task->requestID);
+}
+
+bool CRavuZaduve::RefuseForAccountID(const TaskInfo* task) {
+    if (accountIDRefusal == nullptr) return false;
+    // Like the other local refusals: the callback alone, nothing on the traffic channel.
+    const FailureRoute* route = task ? RouteOf(task->taskType) : nullptr;
+    if (route) {
+        CZqxError error = zqx::RequestRefusal(accountIDRefusal);
+        route->tell(*this, &error, task->requestID);
+    }
+    return true;
 }

@@ -1,7 +1,10 @@
 // The task thread's passes: the automatic login, one task, the keep-alive, the sleep until
-// there is something to do, and the socket's frames; every loss of the connection alike.
+// there is something to do, and the socket's frames; every loss of the connection alike: its
+// cause logged once, every request still waiting for its answer told that its outcome is not
+// known, the host told.
 #include "trader/task_session.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ZqxTextFields.h"
@@ -19,6 +22,7 @@ constexpr int kConnectionLog = 3072;
 
 CRavuZaduve::CTaskSession::CTaskSession(CRavuZaduve& owner) : trader(owner), lookup(owner) {
     std::memset(&current, 0, sizeof(current));
+    std::memset(&answered, 0, sizeof(answered));
 }
 
 void CRavuZaduve::CTaskSession::Run() {
@@ -38,7 +42,6 @@ void CRavuZaduve::CTaskSession::LogInWhenDue() {
     if (attempted && !TickElapsed(lastLoginAttempt, now, kReloginIntervalMs)) return;
     lastLoginAttempt = now;
     attempted = true;
-    pending.Clear();  // answers still awaited are dropped without an outcome
     TaskInfo login;
     std::memset(&login, 0, sizeof(login));
     login.taskType = ZQX_TASK_LOGIN;
@@ -54,6 +57,8 @@ bool CRavuZaduve::CTaskSession::RunOneTask() {
     } else {
         RunOperationTask();
     }
+    // Done, waiting in the pending list, or told of its failure: no longer in progress.
+    std::memset(&current, 0, sizeof(current));
     return true;
 }
 
@@ -64,36 +69,41 @@ void CRavuZaduve::CTaskSession::RunLoginTask() {
     const TRT result = trader.TaskLogin(&trader.socket, 0, &current);
     if (result == TRT_DONE) {
         // The new connection replaces the old one, which would otherwise stay open with nobody
-        // reading it.
-        if (before != ZQX_INVALID_SOCKET && before != trader.socket) ZqxCloseSocket(before);
+        // reading it; the answers awaited on it will never come.
+        if (before != ZQX_INVALID_SOCKET && before != trader.socket) {
+            ZqxCloseSocket(before);
+            TellRequestsInFlight();
+        }
         CopyText(trader.password, sizeof(trader.password), current.params[0]);
         LoggedIn();
     } else if (result == TRT_ERROR) {
-        // TaskLogin told the failure; a connection from before the login ends.
-        if (Connected()) LoseConnection(nullptr, false);
+        // TaskLogin told and logged the failure; a connection from before the login ends.
+        if (Connected()) LoseConnection({nullptr}, false);
     } else {
         pending.AddRequest(current);
-        std::memset(&current, 0, sizeof(current));
     }
 }
 
 void CRavuZaduve::CTaskSession::RunOperationTask() {
+    // An account ID that would break the request lines refuses every task before any
+    // operation, the adapter's own included, builds a line with it.
+    if (trader.RefuseForAccountID(&current)) return;
     trader.sendClosedSocket = 0;
     TRT result = TRT_DONE;
     if (!DispatchTask(&result)) return;
     if (result == TRT_ERROR) {
-        TellCurrentTask(kZqxTextSendFailed);
+        // The task in progress hears of its own failure.
+        trader.ReportTaskFailure(&current, kZqxTextSendFailed);
         // The base operations fail only after SendDes closed the socket; an adapter's operation
         // may fail with the socket still open.
-        if (Connected()) LoseConnection(kZqxTextSendFailed, trader.sendClosedSocket != 0);
+        const bool sent = trader.sendClosedSocket != 0;
+        if (Connected()) LoseConnection({kZqxTextSendFailed, sent ? trader.sendError : 0}, sent);
         return;
     }
-    // Done or waiting by the operation's own word, but a send of it may have failed.
+    // Done or waiting by the operation's own word, but a send of it may have failed: a task
+    // waiting then is among the requests the loss tells.
+    if (result == TRT_WAIT) pending.AddRequest(current);
     LostInSend();
-    if (result == TRT_WAIT) {
-        pending.AddRequest(current);
-        std::memset(&current, 0, sizeof(current));
-    }
 }
 
 void CRavuZaduve::CTaskSession::KeepAliveWhenDue() {
@@ -103,7 +113,7 @@ void CRavuZaduve::CTaskSession::KeepAliveWhenDue() {
     lastSend = now;
     trader.sendClosedSocket = 0;
     if (!trader.SendDes(trader.socket, &trader.desKey, work, frame, nullptr, 0))
-        FailConnection(kZqxTextSendFailed, true);
+        LoseConnection({kZqxTextSendFailed, trader.sendError}, true);
 }
 
 uint32_t CRavuZaduve::CTaskSession::UntilDeadline() const {
@@ -135,7 +145,7 @@ bool CRavuZaduve::CTaskSession::WaitForWork(bool tookTask) {
         case ZQX_WAIT_READABLE:
             return true;
         case ZQX_WAIT_FAILED:
-            FailConnection(kZqxTextNetworkDown, false);
+            LoseConnection({kZqxTextNetworkDown, ZqxSocketLastError()}, false);
             return false;
         default:
             return false;
@@ -147,11 +157,12 @@ void CRavuZaduve::CTaskSession::PumpSocket() {
         const int got = ZqxRecv(trader.socket, received + receivedCount,
                                 static_cast<int>(zqx::kFrameMax - receivedCount));
         if (got == 0) {
-            FailConnection(kZqxTextRecvFailed, false);
+            LoseConnection({kZqxTextRecvFailed, 0, kZqxTextPeerClosed}, false);
             return;
         }
         if (got < 0) {
-            if (ZqxSocketLastError() != ZQX_WOULD_BLOCK) FailConnection(kZqxTextRecvFailed, false);
+            const int error = ZqxSocketLastError();
+            if (error != ZQX_WOULD_BLOCK) LoseConnection({kZqxTextRecvFailed, error}, false);
             return;
         }
         receivedCount += static_cast<uint32_t>(got);
@@ -166,10 +177,10 @@ bool CRavuZaduve::CTaskSession::TakeFrames() {
             case zqx::ZQX_FRAME_WAIT:
                 return true;
             case zqx::ZQX_FRAME_ILLEGAL:
-                FailConnection(kZqxTextIllegalPacket, false);
+                LoseConnection({kZqxTextIllegalPacket}, false);
                 return false;
             case zqx::ZQX_FRAME_UNDECODABLE:
-                FailConnection(kZqxTextBadData, false);
+                LoseConnection({kZqxTextBadData}, false);
                 return false;
             default:
                 break;
@@ -184,7 +195,7 @@ bool CRavuZaduve::CTaskSession::HandleMessage() {
     switch (text[0]) {
         case 'A':
         case 'P':
-            trader.ProcessData(pending, &current, text);
+            trader.ProcessData(pending, &answered, text);
             return true;
         case 'N':
         case 'I':
@@ -192,7 +203,8 @@ bool CRavuZaduve::CTaskSession::HandleMessage() {
                 trader.ProcessNotify(line);
             return true;
         case 'E':
-            FailConnection(kZqxTextBadData, false);
+            // What the server said, as far as the log line holds it.
+            LoseConnection({kZqxTextBadData, 0, text}, false);
             return false;
         default:
             return true;  // the empty frame, and kinds this side does not know
@@ -206,27 +218,37 @@ void CRavuZaduve::CTaskSession::LoggedIn() {
     trader.OnConnectionStatus(0, 1);
 }
 
-void CRavuZaduve::CTaskSession::FailConnection(const char* cause, bool alreadyClosed) {
-    TellCurrentTask(cause);
-    LoseConnection(cause, alreadyClosed);
-}
-
-void CRavuZaduve::CTaskSession::TellCurrentTask(const char* cause) {
-    trader.ReportTaskFailure(&current, cause);
-}
-
-void CRavuZaduve::CTaskSession::LoseConnection(const char* cause, bool alreadyClosed) {
-    (void)cause;  // each cause was told where the failure met a task
+void CRavuZaduve::CTaskSession::LoseConnection(const Cause& cause, bool alreadyClosed) {
     if (!alreadyClosed) ZqxCloseSocket(trader.socket);
     trader.socket = ZQX_INVALID_SOCKET;
+    if (cause.text) {
+        char line[512];
+        if (cause.systemError != 0) {
+            std::snprintf(line, sizeof(line), kZqxTextLossWithError, cause.text, cause.systemError);
+        } else if (cause.detail) {
+            std::snprintf(line, sizeof(line), kZqxTextLossWithDetail, cause.text, cause.detail);
+        } else {
+            std::snprintf(line, sizeof(line), "2|%s", cause.text);
+        }
+        trader.Log(0, line);
+    }
+    TellRequestsInFlight();
     lastLoginAttempt = ZqxGetTickCount();
     attempted = true;
     trader.Log(kConnectionLog, "0|0");
     trader.OnConnectionStatus(0, -1);
 }
 
+void CRavuZaduve::CTaskSession::TellRequestsInFlight() {
+    // An order among them may have reached the server: the host is told to look, not that it
+    // failed.
+    TaskInfo request;
+    while (pending.TakeOldest(request))
+        trader.ReportTaskFailure(&request, kZqxTextOutcomeUnknown);
+}
+
 bool CRavuZaduve::CTaskSession::LostInSend() {
     if (trader.sendClosedSocket == 0 || !Connected()) return false;
-    LoseConnection(kZqxTextSendFailed, true);
+    LoseConnection({kZqxTextSendFailed, trader.sendError}, true);
     return true;
 }

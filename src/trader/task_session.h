@@ -3,7 +3,8 @@
 //
 // A pass: log in when due, run one task, keep alive when due, sleep until there is something
 // to do (data, a task or a stop on the task event, or the next deadline), pump the socket.
-// Every loss of the connection goes through LoseConnection.
+// Every loss of the connection goes through LoseConnection, which logs its cause and tells the
+// requests that were waiting for their answers.
 #pragma once
 
 #include <cstdint>
@@ -54,14 +55,19 @@ private:
     bool Stopping() const { return trader.stopRequested != 0; }
     // After an accepted login: a fresh receive buffer and keep-alive clock, and the host told.
     void LoggedIn();
-    // The current task hears of the failure (code 14 and cause), then the connection is lost.
-    void FailConnection(const char* cause, bool alreadyClosed);
-    // Tells the current task's callback that it failed with code 14 and cause.
-    void TellCurrentTask(const char* cause);
+    // What ended the connection, for the one log line of the loss.
+    struct Cause {
+        const char* text;              // the failure (GBK); NULL when an operation logged it
+        int32_t systemError = 0;       // the socket's error, 0 when none
+        const char* detail = nullptr;  // what else is known (GBK), e.g. the server closed it
+    };
     // The loss itself: the socket closed (unless a failed send closed it already) and gone, the
-    // next automatic login 10 s away, the host told. cause is what ended the connection (GBK),
-    // NULL when an operation told it already.
-    void LoseConnection(const char* cause, bool alreadyClosed);
+    // cause logged, every request waiting for its answer told, the next automatic login 10 s
+    // away, the host told. A task in progress hears of its own failure before (its operation
+    // failed); no task that is done or waiting hears of the loss through its own callback.
+    void LoseConnection(const Cause& cause, bool alreadyClosed);
+    // Each request still waiting for its answer hears code 14: its outcome is not known.
+    void TellRequestsInFlight();
     // An operation's send failed (its SendDes closed the socket) though it returned as if
     // nothing happened: the connection is gone all the same. true when it was lost here.
     bool LostInSend();
@@ -82,8 +88,11 @@ private:
     CRavuZaduve& trader;
     // Tasks whose answers are awaited.
     CRequestManage pending;
-    // The task of this pass; answers and failures are told against it.
+    // The task whose operation runs; all zero at any other time, so a failure after a task is
+    // done never reaches that task's callback.
     TaskInfo current;
+    // The work record of the answer operations: ProcessData copies pending tasks into it.
+    TaskInfo answered;
     // A tick count of 0 is an ordinary reading, so "no attempt yet" is kept apart from it.
     bool attempted = false;
     uint32_t lastLoginAttempt = 0;

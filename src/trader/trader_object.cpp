@@ -4,6 +4,9 @@
 #include "CRavuZaduve.h"
 #include "EBufferPool.h"
 #include "ZqxTextFields.h"
+#include "book/book_state.h"
+#include "foundation/request_text.h"
+#include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -64,6 +67,12 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
 
     CopyText(accountInfo.AccountID, sizeof(accountInfo.AccountID), accountID);
     accountInfo.Platform = platform;
+    if (accountID &&
+        strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
+        accountIDRefusal = kZqxTextAccountIDTooLong;
+    } else if (!zqx::RequestTextIsPlain(accountInfo.AccountID, sizeof(accountInfo.AccountID))) {
+        accountIDRefusal = kZqxTextBadAccountID;
+    }
 
     tradeParams.MarginPriceType = '4';
     tradeParams.Param2 = '2';
@@ -78,6 +87,7 @@ CRavuZaduve::~CRavuZaduve() {
     CRavuZaduve::Close();
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
+    zqx::DropBookState(this);
     // The record sets, lists and the event go with their members.
 }
 

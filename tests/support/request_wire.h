@@ -12,7 +12,8 @@
 
 class RequestTrader : public CaptureAdapter {
 public:
-    explicit RequestTrader(EBufferPool* pool = nullptr) : CaptureAdapter(pool) {}
+    explicit RequestTrader(EBufferPool* pool = nullptr, const char* accountID = "10086")
+        : CaptureAdapter(pool, 0, accountID) {}
     using CRavuZaduve::QueryGDZH;
     using CRavuZaduve::Request_6012;
     using CRavuZaduve::Request_6013;

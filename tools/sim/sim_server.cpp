@@ -244,6 +244,17 @@ bool CSimServer::DropConnection(int connection) {
     return true;
 }
 
+bool CSimServer::ResetConnection(int connection) {
+    const std::shared_ptr<SimLink> link = impl->FindLink(connection);
+    if (!link) return false;
+    std::lock_guard<std::mutex> guard(link->sendLock);
+    if (!link->open || link->dropped) return false;
+    // The session closes the socket at its next look, and the close sends the reset.
+    link->reset = true;
+    link->dropped = true;
+    return true;
+}
+
 int CSimServer::LatestConnection() const {
     std::lock_guard<std::mutex> guard(impl->mutex);
     for (auto it = impl->links.rbegin(); it != impl->links.rend(); ++it)

@@ -41,7 +41,8 @@ struct SimAccount {
 };
 
 // What a connection does differently from a well-behaved server. Every close is the server
-// closing its socket at that point, with nothing more sent.
+// closing its socket at that point, with nothing more sent; every reset is the same close with
+// SO_LINGER 0, so the client's next receive or send fails with a connection reset.
 enum class SimFault : int32_t {
     kNone = 0,
     kCloseOnAccept,           // right after accept
@@ -55,6 +56,10 @@ enum class SimFault : int32_t {
     kUndecodableAck,          // Z = 1 and a body that does not inflate
     kUndecodableLoginAnswer,  // the login answer with Z = 1 and a body that does not inflate
     kSlowLoginAnswer,         // the login answer only after SetSlowAnswerDelay's delay
+    kResetOnAccept,           // the resets at the steps of the closes above
+    kResetAfterOpening,
+    kResetAfterAck,
+    kResetAfterLogin,
 };
 
 // The opening block as the server read it.
@@ -146,6 +151,10 @@ public:
     // The server ends the connection: the client reads end of stream at once, the session
     // closes its socket within a few milliseconds. false when it was not open.
     bool DropConnection(int connection);
+    // The server resets the connection: the session closes its socket with SO_LINGER 0 within
+    // a few milliseconds, and the client's receive fails with a connection reset. false when
+    // it was not open.
+    bool ResetConnection(int connection);
     // The newest connection still open, or -1.
     int LatestConnection() const;
 

@@ -55,6 +55,8 @@ private:
     // Hands a request of the logged-in connection to the handler, if there is one.
     void Dispatch(const std::string& line, const std::vector<std::string>& fields);
     void Close();
+    // The close with SO_LINGER 0: the client sees a connection reset.
+    void Reset();
     // "connection N: ", the head of every event this session tells.
     std::string Name() const { return "connection " + std::to_string(index) + ": "; }
 
@@ -167,7 +169,7 @@ bool CSession::ReadOpening() {
 }
 
 bool CSession::AnswerLogin(const std::vector<std::string>& fields) {
-    if (fault == SimFault::kCloseAfterLogin) return false;
+    if (fault == SimFault::kCloseAfterLogin || fault == SimFault::kResetAfterLogin) return false;
     if (fault == SimFault::kSlowLoginAnswer) {
         uint32_t delay;
         {
@@ -234,9 +236,15 @@ void CSession::Dispatch(const std::string& line, const std::vector<std::string>&
     handler(request, state.outlet);
 }
 
+void CSession::Reset() {
+    link->reset = true;
+    Close();
+}
+
 void CSession::Close() {
     {
         std::lock_guard<std::mutex> guard(link->sendLock);
+        if (link->reset) ZqxResetOnClose(sock);
         link->open = false;
         ZqxCloseSocket(sock);
         link->sock = ZQX_INVALID_SOCKET;
@@ -247,9 +255,11 @@ void CSession::Close() {
 }
 
 void CSession::Run() {
+    if (fault == SimFault::kResetOnAccept) return Reset();
     if (fault == SimFault::kCloseOnAccept || !ReadOpening() ||
         fault == SimFault::kCloseAfterOpening)
         return Close();
+    if (fault == SimFault::kResetAfterOpening) return Reset();
     if (fault == SimFault::kSilentAck) {
         // Holds the connection until the client gives up.
         unsigned char sink[256];
@@ -260,6 +270,7 @@ void CSession::Run() {
     if (!SendAck()) return Close();
     state.Update(index, [](SimConnection& c) { c.ackSent = true; });
     if (fault == SimFault::kCloseAfterAck) return Close();
+    if (fault == SimFault::kResetAfterAck) return Reset();
 
     for (;;) {
         const zqx::ZqxFrameStep step = reader.Next(&ks, text);
@@ -270,7 +281,10 @@ void CSession::Run() {
             }
             const std::string line(text);
             state.RecordLine(index, line);
-            if (!Handle(line)) break;
+            if (!Handle(line)) {
+                if (fault == SimFault::kResetAfterLogin) link->reset = true;
+                break;
+            }
             continue;
         }
         if (step != zqx::ZQX_FRAME_WAIT || reader.Room() == 0) {

@@ -26,6 +26,7 @@ struct SimLink {
     bool keyReady = false;
     std::atomic<bool> open{true};      // the session still holds the socket
     std::atomic<bool> dropped{false};  // DropConnection: the session ends at its next look
+    std::atomic<bool> reset{false};    // ResetConnection: and its close resets the connection
 };
 
 // Sends through the connections of the server it belongs to.

@@ -20,8 +20,15 @@ namespace {
 
 thread_local int t_socketError = 0;
 
+// Winsock numbering for the codes the library tells apart; others as 10000 + errno.
 int Fail() {
-    t_socketError = (errno == EAGAIN || errno == EWOULDBLOCK) ? ZQX_WOULD_BLOCK : 10000 + errno;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        t_socketError = ZQX_WOULD_BLOCK;
+    } else if (errno == ECONNRESET) {
+        t_socketError = ZQX_CONNECTION_RESET;
+    } else {
+        t_socketError = 10000 + errno;
+    }
     return -1;
 }
 
@@ -217,6 +224,13 @@ int ZqxSocketPair(ZQX_SOCKET pair[2]) {
 
 int ZqxShutdownSend(ZQX_SOCKET s) {
     return ::shutdown(s, SHUT_WR) == 0 ? 0 : Fail();
+}
+
+int ZqxResetOnClose(ZQX_SOCKET s) {
+    linger immediate;
+    immediate.l_onoff = 1;
+    immediate.l_linger = 0;
+    return ::setsockopt(s, SOL_SOCKET, SO_LINGER, &immediate, sizeof(immediate)) == 0 ? 0 : Fail();
 }
 
 int ZqxSocketLastError() {

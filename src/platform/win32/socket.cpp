@@ -247,6 +247,16 @@ int ZqxShutdownSend(ZQX_SOCKET s) {
     return ::shutdown(Native(s), SD_SEND) == 0 ? 0 : -1;
 }
 
+int ZqxResetOnClose(ZQX_SOCKET s) {
+    linger immediate;
+    immediate.l_onoff = 1;
+    immediate.l_linger = 0;
+    return ::setsockopt(Native(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&immediate),
+                        sizeof(immediate)) == 0
+               ? 0
+               : -1;
+}
+
 int ZqxSocketLastError() {
     return WSAGetLastError();
 }

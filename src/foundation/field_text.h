@@ -1,5 +1,6 @@
-// Bounded text helpers for the fixed char arrays of the book records. A record's field may come
-// from an adapter without its NUL, so nothing here reads past the field's own size.
+// Bounded text helpers for the fixed char arrays of the records (the book, the stop and pending
+// files). A record's field may come from an adapter without its NUL, so nothing here reads past
+// the field's own size.
 #pragma once
 
 #include <cstddef>

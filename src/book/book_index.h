@@ -1,0 +1,146 @@
+// What the book keeps beside its order and trade lists so that a notice costs the same in a
+// book of 100 orders as in one of 100 000: look-ups by key (key_chains.h) and each record's
+// contribution to the funds figures (kept_sum.h), recomputed only where something changed.
+//
+// The lists stay the one truth. The index follows them through the book's own operations
+// (appends, changes in place, sorts, reloads) and checks each list's address and count before
+// use, so a change it was not told of (a record deleted by the pending orders, a list an adapter
+// trimmed) makes it start afresh rather than serve stale answers. Callers hold queryLock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "TListBuffer.h"
+#include "ZqxRecords.h"
+#include "book/detail_index.h"
+#include "book/kept_sum.h"
+#include "book/key_chains.h"
+
+class CRavuZaduve;
+
+namespace zqx {
+
+class BookIndex {
+public:
+    BookIndex();
+
+    // ---- Orders. Every use starts with SyncOrders; false means the index cannot serve (no
+    // memory) and the caller walks the list itself.
+    bool SyncOrders(TListBuffer& orders);
+    // After one record was appended by the book.
+    void OrderAppended(TListBuffer& orders);
+    // After the record at `at` changed in place; before is its copy from before the change.
+    void OrderChanged(TListBuffer& orders, int32_t at, const CZqxOrder& before);
+    // After the list was sorted, cleared or reloaded: rebuilt at the next use.
+    void OrdersMoved() { ordersReady = false; }
+    // The first order with that key, or -1.
+    int32_t FindOrder(TListBuffer& orders, const char* orderID);
+    // The orders of one exchange and instrument, in list order: first, then NextOrderOf.
+    int32_t FirstOrderOf(TListBuffer& orders, const char* exchange, const char* instrument);
+    int32_t NextOrderOf(int32_t at) const { return ordersByContract.Next(at); }
+    // Cancelled orders that reached the exchange (all, or those of CFFEX only).
+    int32_t CancelCount(bool cffexOnly) const { return cffexOnly ? cancelsCffex : cancels; }
+    // Margin plus commission frozen by all orders, summed in list order; false when the index
+    // could not serve (the caller sums by walking).
+    bool FrozenCash(CRavuZaduve& trader, TListBuffer& orders, char marginPriceType, double* out);
+
+    // ---- Trades, the same way.
+    bool SyncTrades(TListBuffer& trades);
+    void TradeAppended(TListBuffer& trades);
+    void TradeChanged(TListBuffer& trades, int32_t at, const CZqxTrade& before);
+    void TradesMoved() { tradesReady = false; }
+    // The trades of one order (by OrderID, as a field), in list order.
+    int32_t FirstTradeOfOrder(TListBuffer& trades, const char (&orderID)[32]);
+    int32_t NextTradeOfOrder(int32_t at) const { return tradesByOrder.Next(at); }
+    // The trades of one exchange and instrument (texts), in list order.
+    int32_t FirstTradeOf(TListBuffer& trades, const char* exchange, const char* instrument);
+    int32_t NextTradeOf(int32_t at) const { return tradesByContract.Next(at); }
+    // The first trade with that exchange and trade number, or -1.
+    int32_t FindTrade(TListBuffer& trades, const CZqxTrade& key);
+    bool Commission(CRavuZaduve& trader, TListBuffer& trades, double* out);
+
+    // ---- Contracts: what depends on them is recomputed at the next sum.
+    // The rates of entry changed: its orders and trades (and those that name no exchange).
+    void RatesChanged(TListBuffer& orders, TListBuffer& trades, const CZqxTraderContract& entry);
+    // Entries came, went or moved: every order and trade.
+    void ContractsChanged() {
+        allOrdersDirty = true;
+        allTradesDirty = true;
+    }
+    // Checks the contract list's address and count (entries changed behind the book's back).
+    void CheckContracts(TListBuffer& contracts);
+
+    // ---- The position-detail chain.
+    DetailIndex& Details() { return details; }
+
+    size_t MemoryBytes() const;
+
+private:
+    struct ListMark {
+        const char* items = nullptr;
+        int32_t count = -1;
+        bool Matches(TListBuffer& list) const {
+            return items == list.GetPtr() && count == list.GetNum();
+        }
+        void Take(TListBuffer& list) {
+            items = list.GetPtr();
+            count = list.GetNum();
+        }
+    };
+    // Per order: how its kept figure and counts stand.
+    enum : uint8_t {
+        kDirty = 1,   // its figure is to be recomputed
+        kQuoted = 2,  // its figure depends on the host's quote: recomputed at every sum
+        kCancel = 4,
+        kCancelCffex = 8,
+        kFresh = 16,  // recomputed in this pass already
+        kSeen = 32,   // met once in this pass's walk of the quoted orders
+    };
+
+    bool RebuildOrders(TListBuffer& orders);
+    bool RebuildTrades(TListBuffer& trades);
+    void CountCancel(int32_t at, const CZqxOrder& order, int sign);
+    void MarkOrder(int32_t at);
+    void MarkTrade(int32_t at);
+    bool RecomputeOrder(CRavuZaduve& trader, TListBuffer& orders, int32_t at, bool* quoted);
+    bool RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders);
+
+    // orders
+    bool ordersReady = false;
+    ListMark ordersMark;
+    KeyChains ordersByID;
+    KeyChains ordersByContract;
+    std::vector<uint8_t> orderFlags;
+    std::vector<int32_t> dirtyOrders;
+    std::vector<int32_t> quotedOrders;
+    bool allOrdersDirty = true;
+    char lastMarginPriceType = 0;
+    KeptSum frozenCash;
+    int32_t cancels = 0;
+    int32_t cancelsCffex = 0;
+    // trades
+    bool tradesReady = false;
+    ListMark tradesMark;
+    KeyChains tradesByOrder;
+    KeyChains tradesByContract;
+    KeyChains tradesByKey;
+    std::vector<uint8_t> tradeDirty;
+    std::vector<int32_t> dirtyTrades;
+    bool allTradesDirty = true;
+    KeptSum commission;
+    // contracts
+    ListMark contractsMark;
+    DetailIndex details;
+};
+
+// The run of the details of position's contract and side when the index serves (*run NULL when
+// there are none): true; false when the caller walks the chain at head.
+bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositionEx& position,
+                 DetailIndex::Run** run);
+
+// The first order with that key: through the index when it serves, else by a walk.
+int32_t FindOrderIndexed(BookIndex* index, TListBuffer& orders, const char* orderID);
+
+}  // namespace zqx

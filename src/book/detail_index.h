@@ -1,0 +1,101 @@
+// The position-detail chain kept as runs, so that a trade does not walk, sort and sum the whole
+// chain. In the sorted chain the details of one exchange, instrument and direction follow each
+// other (a run); the index holds each run's nodes in chain order, with what the trade's walks
+// read of them, and knows the chain's tail. So an append finds the tail at once, the one new
+// detail of an opening trade goes into its run where the sort would put it, and a close, a
+// position's margin and its cost look at their run alone.
+//
+// It follows the chain through the book's operations (append, sort, clear, close) and is
+// rebuilt whenever the chain's head is not the one it knows; an adapter that relinks the chain
+// itself tells the book (BookListsChanged). Callers hold queryLock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ZqxRecords.h"
+
+namespace zqx {
+
+class DetailIndex {
+public:
+    // What the walks read of a node, beside it.
+    struct Kept {
+        int64_t tradeNumber;  // the sort's last key, read once
+        double byDate;
+        double byTrade;
+        double margin;
+        int32_t openDate;
+        int32_t volume;
+        char hedge;
+    };
+    struct Run {
+        std::vector<CZqxPositionDetailEx*> nodes;
+        std::vector<Kept> kept;
+    };
+
+    // The chain changed as a whole: rebuilt at the next use.
+    void Moved() { ready = false; }
+    // Brings the index up to the chain at head; false when it cannot serve (no memory).
+    bool Sync(CZqxPositionDetailEx* head);
+    // The last node, or NULL for an empty chain (after Sync).
+    CZqxPositionDetailEx* Tail() const { return tail; }
+    // After node was linked at the tail.
+    void Appended(CZqxPositionDetailEx* node);
+    // Sorts the chain as SortChain would, when at most its last node is out of order: true when
+    // done here (head relinked), false when the caller sorts the whole chain.
+    bool SortAppended(CZqxPositionDetailEx*& head);
+    // After the caller sorted the chain whole.
+    void SortedWhole(CZqxPositionDetailEx* head);
+    // The run of one exchange, instrument and direction (*run NULL when there is none); false
+    // when the chain is not known to be sorted (the caller walks it all).
+    bool RunOf(const char (&exchange)[12], const char (&instrument)[32], char direction, Run** run);
+    // The node at `at` of run changed its volume, margin or close profits.
+    void NodeChanged(Run* run, size_t at);
+    // A detail's margin may have been recomputed outside the book's own walks (the public
+    // CalcPositionDetailMargin): the kept margins are read again before they are summed.
+    void MarginsMayHaveChanged() { marginsStale = true; }
+    bool MarginsStale() const { return marginsStale; }
+    // Only the node the caller is about to report (or a record not in the chain) changed.
+    void MarginsKnown() { marginsStale = false; }
+    // Over run, in chain order: the margins of the details of that hedge flag whose open date
+    // fits positionDate (0 any, 1 before today, 2 today), added to *sum as the walk adds them.
+    void AddMargins(const Run& run, char hedge, int8_t positionDate, int32_t tradeDate,
+                    double* sum);
+    // The sums of the close profits over the chain, in chain order; false when the chain is
+    // not known to be sorted.
+    bool ProfitSums(double* byDate, double* byTrade) const;
+    size_t MemoryBytes() const;
+
+private:
+    struct RunKey {
+        std::string exchange;
+        std::string instrument;
+        char direction;
+        bool operator<(const RunKey& o) const;
+    };
+    static RunKey KeyOf(const CZqxPositionDetailEx& d);
+    static Kept KeptOf(const CZqxPositionDetailEx& d, int64_t tradeNumber);
+    bool Build(CZqxPositionDetailEx* head);
+    bool AddToRun(CZqxPositionDetailEx* node, int64_t tradeNumber);
+
+    bool ready = false;
+    bool sorted = false;  // the chain is the runs one after the other (and `extra`)
+    CZqxPositionDetailEx* knownHead = nullptr;
+    CZqxPositionDetailEx* tail = nullptr;
+    CZqxPositionDetailEx* extra = nullptr;  // appended last, not yet in its place
+    size_t count = 0;
+    bool marginsStale = false;
+    std::map<RunKey, Run> runs;
+};
+
+// The leading decimal integer of a trade number; exchanges may pad it with leading spaces.
+int64_t TradeNumber(const char (&tradeID)[24]);
+// The detail chain's order: exchange, instrument, direction, open date, trade number.
+int CompareDetailKeys(const CZqxPositionDetailEx& a, int64_t aNumber, const CZqxPositionDetailEx& b,
+                      int64_t bNumber);
+
+}  // namespace zqx
