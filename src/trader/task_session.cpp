@@ -232,9 +232,11 @@ void CRavuZaduve::CTaskSession::LoseConnection(const Cause& cause, bool alreadyC
         }
         trader.Log(0, line);
     }
-    TellRequestsInFlight();
+    // The loss's instant is taken before anybody hears of it: a callback's thread may move the
+    // clock, and the next automatic login counts from here.
     lastLoginAttempt = ZqxGetTickCount();
     attempted = true;
+    TellRequestsInFlight();
     trader.Log(kConnectionLog, "0|0");
     trader.OnConnectionStatus(0, -1);
 }
