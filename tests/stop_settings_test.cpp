@@ -293,7 +293,7 @@ TEST_F(StopSettings, LoadDeletesTheFilesOfPositionsThatAreGoneWithANotice) {
     EXPECT_EQ(notices, want);
 }
 
-TEST_F(StopSettings, TheDeletionNoticeOfTheSpecFixture) {
+TEST_F(StopSettings, AFileWithoutItsPositionIsDeletedWithANoticeAndTheEndLine) {
     Write("SHFE_cu140101.sto", FileOf({{3, 3500, 0}}));
     EXPECT_EQ(trader->LoadStopOrder(), 0);
     EXPECT_FALSE(fs::exists(folder + "/SHFE_cu140101.sto"));
