@@ -28,13 +28,12 @@ const char* GetPlatformName(ZQX_PLATFORM platform) {
 }
 
 int IsShfe(const char* exchange) {
-    return exchange && std::strcmp(exchange, "SHFE") == 0 ? 1 : 0;
+    return exchange && std::strcmp(exchange, kZqxShfe) == 0 ? 1 : 0;
 }
 
 int IsStockExchange(const char* exchange) {
-    static const char* const kBoards[] = {"SHSE-A", "SZSE-A", "SHSE-B", "SZSE-B"};
     if (!exchange) return 0;
-    for (const char* board : kBoards)
+    for (const char* board : kZqxStockBoards)
         if (std::strcmp(exchange, board) == 0) return 1;
     return 0;
 }

@@ -11,6 +11,8 @@
 constexpr char kZqxShfe[] = "SHFE";
 constexpr char kZqxCffex[] = "CFFEX";
 constexpr char kZqxCzce[] = "CZCE";
+// The stock boards, whose lots bought today stay frozen.
+constexpr const char* kZqxStockBoards[] = {"SHSE-A", "SZSE-A", "SHSE-B", "SZSE-B"};
 
 // The name of the platform's per-account folder prefix ("sfitf", ..., "unknown").
 const char* GetPlatformName(ZQX_PLATFORM platform);
@@ -34,8 +36,9 @@ bool IsCffex(const char (&exchange)[N]) {
 
 template <size_t N>
 bool IsStockExchange(const char (&exchange)[N]) {
-    return FieldEquals(exchange, "SHSE-A") || FieldEquals(exchange, "SZSE-A") ||
-           FieldEquals(exchange, "SHSE-B") || FieldEquals(exchange, "SZSE-B");
+    for (const char* board : kZqxStockBoards)
+        if (FieldEquals(exchange, board)) return true;
+    return false;
 }
 
 }  // namespace zqx
