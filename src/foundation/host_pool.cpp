@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kRecordAlign = kZqxBlockAlign;
-
 void ReleaseSlab(EBufferPool* pool, EBufferSlab* slab) {
     ZqxDeleteLock(&slab->lock);
     ZqxPageFree(pool->SlabRegionStart(slab), pool->SlabRegionSize());
@@ -28,9 +26,9 @@ EBufferPool* ZqxCreatePool(uint32_t blockSize, uint32_t slabBlocks, uint32_t ali
                            uint32_t laneCount) {
     if (blockSize == 0 || slabBlocks == 0) return nullptr;
     if (laneCount < 1 || laneCount > EBufferPool::kMaxLanes) return nullptr;
-    if (alignment % kRecordAlign != 0) return nullptr;
-    if (blockSize > UINT32_MAX - (kRecordAlign - 1)) return nullptr;
-    blockSize = (blockSize + kRecordAlign - 1) / kRecordAlign * kRecordAlign;
+    if (alignment % kZqxBlockAlign != 0) return nullptr;
+    if (blockSize > UINT32_MAX - (kZqxBlockAlign - 1)) return nullptr;
+    blockSize = (blockSize + kZqxBlockAlign - 1) / kZqxBlockAlign * kZqxBlockAlign;
 
     EBufferPool* pool = new (std::nothrow) EBufferPool();  // value-initialised: all zero
     if (!pool) return nullptr;
