@@ -6,24 +6,26 @@
 
 namespace zqx {
 
-bool RequestTextIsSafe(const char* field, size_t width) {
+namespace {
+
+// true when no byte of the field's text is one that bad() picks.
+template <class Bad>
+bool NoByte(const char* field, size_t width, Bad bad) {
     if (field == nullptr) return true;
     const size_t length = strnlen(field, width);
-    for (size_t i = 0; i < length; ++i) {
-        const char c = field[i];
-        if (c == '|' || c == '\r' || c == '\n') return false;
-    }
+    for (size_t i = 0; i < length; ++i)
+        if (bad(static_cast<unsigned char>(field[i]))) return false;
     return true;
 }
 
+}  // namespace
+
+bool RequestTextIsSafe(const char* field, size_t width) {
+    return NoByte(field, width, [](unsigned char c) { return c == '|' || c == '\r' || c == '\n'; });
+}
+
 bool RequestTextIsPlain(const char* field, size_t width) {
-    if (field == nullptr) return true;
-    const size_t length = strnlen(field, width);
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(field[i]);
-        if (c == '|' || c < 0x20 || c == 0x7f) return false;
-    }
-    return true;
+    return NoByte(field, width, [](unsigned char c) { return c == '|' || c < 0x20 || c == 0x7f; });
 }
 
 const char* FindUnsafeField(std::initializer_list<RequestField> fields) {
