@@ -240,7 +240,7 @@ public:
         pid = ZqxTestStartProcess(
             ZQX_SIM_PROGRAM,
             {"--port", std::to_string(free), "--account", std::string("10086=") + kPassword,
-             "--key-file", keyFile, "--ignore-stdin", "--step-ms", "0"},
+             "--key-file", keyFile, "--step-ms", "0"},
             nullptr);
         for (int i = 0; i < 500 && pid > 0 && key.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -13,7 +13,7 @@
 #include "fuzz_key.h"
 #include "fuzz_message.h"
 #include "fuzz_plain.h"
-#include "support/capture_adapter.h"
+#include "fuzz_trader.h"
 
 namespace {
 
@@ -110,13 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (connected && next != frames.size()) std::abort();
 
-    // The control code 56002 queues the library's own re-queries: take them back out.
-    TaskInfo queued;
-    while (trader->GetTask(queued)) {
-    }
-    trader->ClearEvents();
-    trader->ClearOrder();
-    trader->ClearTrade();
-    trader->ClearPosition();
+    // The control code 56002 queues the library's own re-queries: ForgetRun takes them out.
+    ForgetRun(*trader);
     return 0;
 }

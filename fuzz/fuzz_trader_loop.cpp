@@ -17,8 +17,8 @@
 #include "ZqxTextFields.h"
 #include "fuzz_key.h"
 #include "fuzz_plain.h"
+#include "fuzz_trader.h"
 #include "platform/zqx_socket.h"
-#include "support/capture_adapter.h"
 
 namespace {
 
@@ -156,12 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     trader->Close();  // the trader's end, when still open
     ZqxCloseSocket(pair[1]);
-    TaskInfo queued;
-    while (trader->GetTask(queued)) {
-    }
-    trader->ClearEvents();
-    trader->ClearOrder();
-    trader->ClearTrade();
-    trader->ClearPosition();
+    ForgetRun(*trader);
     return 0;
 }
