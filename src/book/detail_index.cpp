@@ -247,9 +247,7 @@ void DetailIndex::AddMargins(const Run& run, char hedge, int8_t positionDate, in
     }
     for (const Kept& k : run.kept) {
         if (k.hedge != hedge) continue;
-        const bool today = k.openDate == tradeDate;
-        if (positionDate == 0 || (positionDate == 1 && !today) || (positionDate == 2 && today))
-            *sum += k.margin;
+        if (FitsPositionDate(positionDate, k.openDate == tradeDate)) *sum += k.margin;
     }
 }
 

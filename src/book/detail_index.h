@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ZqxRecords.h"
+#include "foundation/book_codes.h"
 
 namespace zqx {
 
@@ -91,6 +92,13 @@ private:
     bool marginsStale = false;
     std::map<RunKey, Run> runs;
 };
+
+// Whether a detail opened today (or before) belongs to a position record of positionDate: the
+// whole position takes both, the other records their own part.
+inline bool FitsPositionDate(int8_t positionDate, bool openedToday) {
+    return positionDate == kWholePosition || (positionDate == kBeforeToday && !openedToday) ||
+           (positionDate == kOpenedToday && openedToday);
+}
 
 // The leading decimal integer of a trade number; exchanges may pad it with leading spaces.
 int64_t TradeNumber(const char (&tradeID)[24]);

@@ -175,10 +175,7 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
         if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
             !zqx::SameContract(*d, *position))
             return;
-        const bool today = d->OpenDate == tradeDate;
-        if (date == zqx::kWholePosition || (date == zqx::kBeforeToday && !today) ||
-            (date == zqx::kOpenedToday && today))
-            position->Margin += d->Margin;
+        if (zqx::FitsPositionDate(date, d->OpenDate == tradeDate)) position->Margin += d->Margin;
     };
     // Only the run of the position's contract and side can match.
     zqx::DetailIndex::Run* run = nullptr;
