@@ -171,21 +171,20 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
     CAutoLock lock(&queryLock);
     const int8_t date = position->PositionDate;
     if (date < zqx::kWholePosition || date > zqx::kOpenedToday) return;
-    auto add = [&](const CZqxPositionDetailEx* d) {
+    // Only the run of the position's contract and side can match.
+    zqx::BookIndex* index = Index();
+    zqx::DetailIndex::Run* run = nullptr;
+    if (zqx::DetailRunOf(index, positionDetails, *position, &run)) {
+        if (run != nullptr)
+            index->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
+                                        &position->Margin);
+        return;
+    }
+    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
         if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
             !zqx::SameContract(*d, *position))
-            return;
+            continue;
         if (zqx::FitsPositionDate(date, d->OpenDate == tradeDate)) position->Margin += d->Margin;
-    };
-    // Only the run of the position's contract and side can match.
-    zqx::DetailIndex::Run* run = nullptr;
-    if (zqx::DetailRunOf(Index(), positionDetails, *position, &run)) {
-        if (run != nullptr)
-            Index()->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
-                                          &position->Margin);
-    } else {
-        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
-            add(d);
     }
 }
 
