@@ -62,14 +62,13 @@ DetailIndex::Kept DetailIndex::KeptOf(const CZqxPositionDetailEx& d, int64_t num
 }
 
 // Appends node to its run, which is the last run or a new one after it.
-bool DetailIndex::AddToRun(CZqxPositionDetailEx* node, int64_t number) {
+void DetailIndex::AddToRun(CZqxPositionDetailEx* node, int64_t number) {
     Run& run = runs[KeyOf(*node)];
     run.nodes.push_back(node);
     run.kept.push_back(KeptOf(*node, number));
-    return true;
 }
 
-bool DetailIndex::Build(CZqxPositionDetailEx* head) {
+void DetailIndex::Build(CZqxPositionDetailEx* head) {
     runs.clear();
     sorted = true;
     extra = nullptr;
@@ -97,7 +96,6 @@ bool DetailIndex::Build(CZqxPositionDetailEx* head) {
         lastNumber = number;
     }
     knownHead = head;
-    return true;
 }
 
 bool DetailIndex::Sync(CZqxPositionDetailEx* head) {

@@ -80,8 +80,8 @@ private:
     };
     static RunKey KeyOf(const CZqxPositionDetailEx& d);
     static Kept KeptOf(const CZqxPositionDetailEx& d, int64_t tradeNumber);
-    bool Build(CZqxPositionDetailEx* head);
-    bool AddToRun(CZqxPositionDetailEx* node, int64_t tradeNumber);
+    void Build(CZqxPositionDetailEx* head);
+    void AddToRun(CZqxPositionDetailEx* node, int64_t tradeNumber);
 
     bool ready = false;
     bool sorted = false;  // the chain is the runs one after the other (and `extra`)
