@@ -23,14 +23,6 @@ uint32_t KeyChains::Hash(const RecordKey& key) const {
     return h;
 }
 
-bool KeyChains::Same(const RecordKey& a, const RecordKey& b) const {
-    for (int p = 0; p < parts; ++p) {
-        if (a.length[p] != b.length[p]) return false;
-        if (std::memcmp(a.text[p], b.text[p], a.length[p]) != 0) return false;
-    }
-    return true;
-}
-
 // The slot of key's group, or the free slot where it would go.
 size_t KeyChains::Find(const char* items, size_t itemSize, const RecordKey& key,
                        uint32_t hash) const {
@@ -38,7 +30,8 @@ size_t KeyChains::Find(const char* items, size_t itemSize, const RecordKey& key,
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots[i];
         if (s.head < 0) return i;
-        if (s.hash == hash && Same(keyOf(items + static_cast<size_t>(s.head) * itemSize), key))
+        if (s.hash == hash &&
+            SameKey(keyOf(items + static_cast<size_t>(s.head) * itemSize), key, parts))
             return i;
     }
 }
