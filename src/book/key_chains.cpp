@@ -36,7 +36,7 @@ size_t KeyChains::Find(const char* items, size_t itemSize, const RecordKey& key,
     }
 }
 
-bool KeyChains::Grow(const char* items, size_t itemSize) {
+void KeyChains::Grow(const char* items, size_t itemSize) {
     std::vector<Slot> old;
     old.swap(slots);
     slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{0, -1, -1});
@@ -45,7 +45,6 @@ bool KeyChains::Grow(const char* items, size_t itemSize) {
         const RecordKey key = keyOf(items + static_cast<size_t>(s.head) * itemSize);
         slots[Find(items, itemSize, key, s.hash)] = s;
     }
-    return true;
 }
 
 bool KeyChains::Build(const char* items, int32_t count, size_t itemSize) {

@@ -67,7 +67,7 @@ private:
     };
     uint32_t Hash(const RecordKey& key) const;
     size_t Find(const char* items, size_t itemSize, const RecordKey& key, uint32_t hash) const;
-    bool Grow(const char* items, size_t itemSize);
+    void Grow(const char* items, size_t itemSize);  // throws when memory runs out
 
     KeyOf keyOf;
     int parts;
