@@ -249,18 +249,20 @@ void DetailIndex::AddMargins(const Run& run, char hedge, int8_t positionDate, in
     }
 }
 
-// From 0 in chain order, as the walk adds them; a 0 changes no sum (it never starts at -0).
+// From 0 in chain order, as the walk adds them.
 bool DetailIndex::ProfitSums(double* byDate, double* byTrade) const {
     if (!ready || !sorted) return false;
     double date = 0, trade = 0;
-    auto add = [&](double d, double t) {
-        if (d != 0.0) date += d;
-        if (t != 0.0) trade += t;
-    };
-    for (const auto& entry : runs)
-        for (const Kept& k : entry.second.kept)
-            add(k.byDate, k.byTrade);
-    if (extra != nullptr) add(extra->CloseProfitByDate, extra->CloseProfitByTrade);
+    for (const auto& entry : runs) {
+        for (const Kept& k : entry.second.kept) {
+            date += k.byDate;
+            trade += k.byTrade;
+        }
+    }
+    if (extra != nullptr) {
+        date += extra->CloseProfitByDate;
+        trade += extra->CloseProfitByTrade;
+    }
     *byDate = date;
     *byTrade = trade;
     return true;
