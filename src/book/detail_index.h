@@ -59,9 +59,6 @@ public:
     // A detail's margin may have been recomputed outside the book's own walks (the public
     // CalcPositionDetailMargin): the kept margins are read again before they are summed.
     void MarginsMayHaveChanged() { marginsStale = true; }
-    bool MarginsStale() const { return marginsStale; }
-    // Only the node the caller is about to report (or a record not in the chain) changed.
-    void MarginsKnown() { marginsStale = false; }
     // Over run, in chain order: the margins of the details of that hedge flag whose open date
     // fits positionDate (0 any, 1 before today, 2 today), added to *sum as the walk adds them.
     void AddMargins(const Run& run, char hedge, int8_t positionDate, int32_t tradeDate,

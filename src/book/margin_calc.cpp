@@ -138,6 +138,27 @@ void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
     *commission = (rates.multiple * trade->Price * byMoney + byVolume) * trade->Volume;
 }
 
+void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail) {
+    detail->Margin = 0;
+    const zqx::ContractKey key(*detail);
+    Rates rates;
+    if (!LookUpRates(trader, key.exchange, key.instrument, detail->HedgeFlag, &rates)) return;
+
+    CZqxQuote quote;
+    std::memset(&quote, 0, sizeof(quote));
+    trader.GetQuote(key.exchange, key.instrument, &quote);
+
+    // Lots opened before today are held at the previous settlement price.
+    double basis = detail->OpenPrice;
+    if (detail->OpenDate != trader.GetTradeDate())
+        basis = quote.PreSettlement * kThousandth;
+    else
+        QuoteBasis(trader.GetTradeParams()->MarginPriceType, quote, &basis);
+    double byMoney = 0, byVolume = 0;
+    ByMoneyAndVolume(rates.margin, detail->Direction, &byMoney, &byVolume);
+    detail->Margin = (byMoney * basis * rates.multiple + byVolume) * detail->Volume;
+}
+
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
     {
@@ -145,24 +166,7 @@ void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
         CAutoLock lock(&queryLock);
         if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().MarginsMayHaveChanged();
     }
-    detail->Margin = 0;
-    const zqx::ContractKey key(*detail);
-    Rates rates;
-    if (!LookUpRates(*this, key.exchange, key.instrument, detail->HedgeFlag, &rates)) return;
-
-    CZqxQuote quote;
-    std::memset(&quote, 0, sizeof(quote));
-    GetQuote(key.exchange, key.instrument, &quote);
-
-    // Lots opened before today are held at the previous settlement price.
-    double basis = detail->OpenPrice;
-    if (detail->OpenDate != tradeDate)
-        basis = quote.PreSettlement * kThousandth;
-    else
-        QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
-    double byMoney = 0, byVolume = 0;
-    ByMoneyAndVolume(rates.margin, detail->Direction, &byMoney, &byVolume);
-    detail->Margin = (byMoney * basis * rates.multiple + byVolume) * detail->Volume;
+    zqx::PositionDetailMargin(*this, detail);
 }
 
 void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
