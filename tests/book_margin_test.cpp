@@ -21,9 +21,19 @@ constexpr int32_t kYesterday = 20240509;
 
 class MarginTrader : public CaptureAdapter {
 public:
-    explicit MarginTrader(EBufferPool* blockPool) : CaptureAdapter(blockPool) {
+    explicit MarginTrader(EBufferPool* blockPool, uint32_t capabilities = 0)
+        : CaptureAdapter(blockPool, capabilities) {
         tradeDate = kToday;
     }
+    // With recomputeHead set, the next quote asked for first recomputes the margin of the
+    // chain's first detail, as a host may from inside GetQuote.
+    void GetQuote(const char* exchange, const char* instrument, CZqxQuote* out) override {
+        CaptureAdapter::GetQuote(exchange, instrument, out);
+        if (!recomputeHead) return;
+        recomputeHead = false;
+        CalcPositionDetailMargin(positionDetails);
+    }
+    bool recomputeHead = false;
     void SetMarginPriceType(char type) {
         CZqxTradeParams params = tradeParams;
         params.MarginPriceType = type;
@@ -93,7 +103,10 @@ protected:
     void SetUp() override {
         pool = ZqxCreatePool();
         ASSERT_NE(pool, nullptr);
-        trader = std::make_unique<MarginTrader>(pool);
+        MakeTrader(0);
+    }
+    void MakeTrader(uint32_t capabilities) {
+        trader = std::make_unique<MarginTrader>(pool, capabilities);
         AddContract("SR405");
         AddContract("AP405");
         CZqxMarginRate speculation = MarginRate("SR405", '1', 0.1, 0, 0.12, 0);
@@ -349,6 +362,46 @@ TEST_F(Margin, PositionMarginSumsTheMatchingDetailsOfItsDate) {
     EXPECT_EQ(out[0].Margin, 20);
     EXPECT_EQ(out[1].Margin, 10);
     EXPECT_EQ(out[2].Margin, 30);
+}
+
+// The kept margins of the detail index must not lose a recomputation the host made while the
+// book was computing the margin of a new detail.
+TEST_F(Margin, PositionMarginSeesADetailTheHostRecomputedDuringATrade) {
+    MakeTrader(ZQX_CAP_LOCAL_CALC);
+    CZqxPositionDetailEx old = Detail("SR405", '0', '1', kToday, 40, 1, 10);  // margin not yet 40
+    Set(old.TradeID, "1");
+    ASSERT_EQ(trader->AddPositionDetail(&old), 1);
+    ASSERT_EQ(trader->SortPositionDetails(), 1);
+    CZqxPositionEx p;
+    std::memset(&p, 0, sizeof(p));
+    Set(p.ExchangeID, "CZCE");
+    Set(p.InstrumentID, "SR405");
+    p.Direction = '0';
+    p.HedgeFlag = '1';
+    trader->CalcPositionMargin(&p);
+    ASSERT_EQ(p.Margin, 10);
+
+    CZqxContract contract;
+    std::memset(&contract, 0, sizeof(contract));
+    Set(contract.ExchangeID, "CZCE");
+    Set(contract.InstrumentID, "SR405");
+    contract.VolumeMultiple = 10;
+    CZqxTrade t;
+    std::memset(&t, 0, sizeof(t));
+    Set(t.ExchangeID, "CZCE");
+    Set(t.InstrumentID, "SR405");
+    Set(t.TradeID, "2");
+    t.Direction = '0';
+    t.OffsetFlag = '0';
+    t.HedgeFlag = '1';
+    t.Price = 50;
+    t.Volume = 1;
+    trader->recomputeHead = true;
+    trader->UpdatePositionOnOrderDeal(&contract, &t);
+    ASSERT_FALSE(trader->recomputeHead);
+
+    trader->CalcPositionMargin(&p);
+    EXPECT_EQ(p.Margin, 40 + 50);
 }
 
 TEST_F(Margin, RatesGoIntoTheSlotOfTheirHedgeFlag) {

@@ -11,20 +11,34 @@
 
 namespace {
 
-// A pool block holding a copy of record, linked at the tail of the chain under the lock (the
-// copy is made before the lock is taken); NULL when the pool has no block.
+// A pool block holding an unlinked copy of record; NULL without a record or a block.
 template <typename Node>
-Node* AppendCopy(CRavuZaduve& trader, CRITICAL_SECTION* lock, Node*& head, const Node* record) {
+Node* NewCopy(CRavuZaduve& trader, const Node* record) {
     if (record == nullptr) return nullptr;
     Node* node = static_cast<Node*>(trader.Alloc());
     if (node == nullptr) return nullptr;
     std::memcpy(node, record, sizeof(Node));
     node->Next = nullptr;
-    CAutoLock hold(lock);
+    return node;
+}
+
+// Links node at the tail of the chain found by walking it; the caller holds the lock.
+template <typename Node>
+void LinkAtTail(Node*& head, Node* node) {
     Node** link = &head;
     while (*link != nullptr)
         link = &(*link)->Next;
     *link = node;
+}
+
+// A copy of record linked at the tail of the chain under the lock (the copy is made before the
+// lock is taken); NULL when the pool has no block.
+template <typename Node>
+Node* AppendCopy(CRavuZaduve& trader, CRITICAL_SECTION* lock, Node*& head, const Node* record) {
+    Node* node = NewCopy(trader, record);
+    if (node == nullptr) return nullptr;
+    CAutoLock hold(lock);
+    LinkAtTail(head, node);
     return node;
 }
 
@@ -134,11 +148,8 @@ void CRavuZaduve::RemovePosition(CZqxPositionEx* position) {
 
 // The chain can be long (a detail per opening trade): its tail comes from the index.
 int CRavuZaduve::AddPositionDetail(CZqxPositionDetailEx* detail) {
-    if (detail == nullptr) return 0;
-    CZqxPositionDetailEx* node = static_cast<CZqxPositionDetailEx*>(Alloc());
+    CZqxPositionDetailEx* node = NewCopy(*this, detail);
     if (node == nullptr) return 0;
-    std::memcpy(node, detail, sizeof(*node));
-    node->Next = nullptr;
     CAutoLock hold(&queryLock);
     zqx::BookIndex* index = Index();
     if (index != nullptr && index->Details().Sync(positionDetails)) {
@@ -147,10 +158,7 @@ int CRavuZaduve::AddPositionDetail(CZqxPositionDetailEx* detail) {
         index->Details().Appended(node);
         return 1;
     }
-    CZqxPositionDetailEx** link = &positionDetails;
-    while (*link != nullptr)
-        link = &(*link)->Next;
-    *link = node;
+    LinkAtTail(positionDetails, node);
     return 1;
 }
 

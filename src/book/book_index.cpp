@@ -50,13 +50,6 @@ const CZqxTrade* TradeItems(TListBuffer& trades) {
     return reinterpret_cast<const CZqxTrade*>(trades.GetPtr());
 }
 
-bool SameKey(const RecordKey& a, const RecordKey& b, int parts) {
-    for (int p = 0; p < parts; ++p)
-        if (a.length[p] != b.length[p] || std::memcmp(a.text[p], b.text[p], a.length[p]) != 0)
-            return false;
-    return true;
-}
-
 // Appends at to a list of positions; false when memory runs out.
 bool Push(std::vector<int32_t>& list, int32_t at) {
     try {

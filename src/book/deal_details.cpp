@@ -6,22 +6,14 @@
 #include "CRavuZaduve.h"
 #include "book/detail_index.h"
 #include "book/funds_common.h"
+#include "book/margin_calc.h"
 #include "foundation/field_text.h"
 
 namespace zqx {
 
 namespace {
 
-// The margin of detail, recomputed by the book itself: when the index's kept margins were
-// current before, only this detail's can be off, and the caller reports it.
-void DetailMargin(CRavuZaduve& trader, DetailIndex* index, CZqxPositionDetailEx* detail) {
-    const bool known = index != nullptr && !index->MarginsStale();
-    trader.CalcPositionDetailMargin(detail);
-    if (known) index->MarginsKnown();
-}
-
-void OpenDetail(CRavuZaduve& trader, DetailIndex* index, int32_t tradeDate,
-                const CZqxTrade& trade) {
+void OpenDetail(CRavuZaduve& trader, int32_t tradeDate, const CZqxTrade& trade) {
     CZqxPositionDetailEx detail;
     std::memset(&detail, 0, sizeof(detail));
     CopyField(detail.ExchangeID, trade.ExchangeID);
@@ -32,7 +24,7 @@ void OpenDetail(CRavuZaduve& trader, DetailIndex* index, int32_t tradeDate,
     detail.Volume = trade.Volume;
     detail.OpenPrice = trade.Price;
     detail.OpenDate = tradeDate;
-    DetailMargin(trader, index, &detail);  // a record of its own, read by the append
+    PositionDetailMargin(trader, &detail);  // a record of its own, read by the append
     // Without a pool block the detail is simply not kept; the next detail query restores it.
     trader.AddPositionDetail(&detail);
     trader.SortPositionDetails();
@@ -82,7 +74,7 @@ void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* 
             left -= d->Volume;
             d->Volume = 0;  // stays in the chain until the next detail query
         }
-        DetailMargin(trader, inRun ? index : nullptr, d);
+        PositionDetailMargin(trader, d);
         if (inRun) index->NodeChanged(run, at);
     }
     // Profits changed outside a run are read again by the index.
@@ -97,7 +89,7 @@ void ApplyTradeToDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, Detail
                          const CZqxTrade& trade) {
     switch (trade.OffsetFlag) {
         case kOpen:
-            OpenDetail(trader, index, tradeDate, trade);
+            OpenDetail(trader, tradeDate, trade);
             break;
         case kClose:
         case kCloseToday:

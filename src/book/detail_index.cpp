@@ -62,14 +62,13 @@ DetailIndex::Kept DetailIndex::KeptOf(const CZqxPositionDetailEx& d, int64_t num
 }
 
 // Appends node to its run, which is the last run or a new one after it.
-bool DetailIndex::AddToRun(CZqxPositionDetailEx* node, int64_t number) {
+void DetailIndex::AddToRun(CZqxPositionDetailEx* node, int64_t number) {
     Run& run = runs[KeyOf(*node)];
     run.nodes.push_back(node);
     run.kept.push_back(KeptOf(*node, number));
-    return true;
 }
 
-bool DetailIndex::Build(CZqxPositionDetailEx* head) {
+void DetailIndex::Build(CZqxPositionDetailEx* head) {
     runs.clear();
     sorted = true;
     extra = nullptr;
@@ -97,7 +96,6 @@ bool DetailIndex::Build(CZqxPositionDetailEx* head) {
         lastNumber = number;
     }
     knownHead = head;
-    return true;
 }
 
 bool DetailIndex::Sync(CZqxPositionDetailEx* head) {
@@ -247,24 +245,24 @@ void DetailIndex::AddMargins(const Run& run, char hedge, int8_t positionDate, in
     }
     for (const Kept& k : run.kept) {
         if (k.hedge != hedge) continue;
-        const bool today = k.openDate == tradeDate;
-        if (positionDate == 0 || (positionDate == 1 && !today) || (positionDate == 2 && today))
-            *sum += k.margin;
+        if (FitsPositionDate(positionDate, k.openDate == tradeDate)) *sum += k.margin;
     }
 }
 
-// From 0 in chain order, as the walk adds them; a 0 changes no sum (it never starts at -0).
+// From 0 in chain order, as the walk adds them.
 bool DetailIndex::ProfitSums(double* byDate, double* byTrade) const {
     if (!ready || !sorted) return false;
     double date = 0, trade = 0;
-    auto add = [&](double d, double t) {
-        if (d != 0.0) date += d;
-        if (t != 0.0) trade += t;
-    };
-    for (const auto& entry : runs)
-        for (const Kept& k : entry.second.kept)
-            add(k.byDate, k.byTrade);
-    if (extra != nullptr) add(extra->CloseProfitByDate, extra->CloseProfitByTrade);
+    for (const auto& entry : runs) {
+        for (const Kept& k : entry.second.kept) {
+            date += k.byDate;
+            trade += k.byTrade;
+        }
+    }
+    if (extra != nullptr) {
+        date += extra->CloseProfitByDate;
+        trade += extra->CloseProfitByTrade;
+    }
     *byDate = date;
     *byTrade = trade;
     return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ZqxRecords.h"
+#include "foundation/book_codes.h"
 
 namespace zqx {
 
@@ -58,9 +59,6 @@ public:
     // A detail's margin may have been recomputed outside the book's own walks (the public
     // CalcPositionDetailMargin): the kept margins are read again before they are summed.
     void MarginsMayHaveChanged() { marginsStale = true; }
-    bool MarginsStale() const { return marginsStale; }
-    // Only the node the caller is about to report (or a record not in the chain) changed.
-    void MarginsKnown() { marginsStale = false; }
     // Over run, in chain order: the margins of the details of that hedge flag whose open date
     // fits positionDate (0 any, 1 before today, 2 today), added to *sum as the walk adds them.
     void AddMargins(const Run& run, char hedge, int8_t positionDate, int32_t tradeDate,
@@ -79,8 +77,8 @@ private:
     };
     static RunKey KeyOf(const CZqxPositionDetailEx& d);
     static Kept KeptOf(const CZqxPositionDetailEx& d, int64_t tradeNumber);
-    bool Build(CZqxPositionDetailEx* head);
-    bool AddToRun(CZqxPositionDetailEx* node, int64_t tradeNumber);
+    void Build(CZqxPositionDetailEx* head);
+    void AddToRun(CZqxPositionDetailEx* node, int64_t tradeNumber);
 
     bool ready = false;
     bool sorted = false;  // the chain is the runs one after the other (and `extra`)
@@ -91,6 +89,13 @@ private:
     bool marginsStale = false;
     std::map<RunKey, Run> runs;
 };
+
+// Whether a detail opened today (or before) belongs to a position record of positionDate: the
+// whole position takes both, the other records their own part.
+inline bool FitsPositionDate(int8_t positionDate, bool openedToday) {
+    return positionDate == kWholePosition || (positionDate == kBeforeToday && !openedToday) ||
+           (positionDate == kOpenedToday && openedToday);
+}
 
 // The leading decimal integer of a trade number; exchanges may pad it with leading spaces.
 int64_t TradeNumber(const char (&tradeID)[24]);

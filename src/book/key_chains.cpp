@@ -23,14 +23,6 @@ uint32_t KeyChains::Hash(const RecordKey& key) const {
     return h;
 }
 
-bool KeyChains::Same(const RecordKey& a, const RecordKey& b) const {
-    for (int p = 0; p < parts; ++p) {
-        if (a.length[p] != b.length[p]) return false;
-        if (std::memcmp(a.text[p], b.text[p], a.length[p]) != 0) return false;
-    }
-    return true;
-}
-
 // The slot of key's group, or the free slot where it would go.
 size_t KeyChains::Find(const char* items, size_t itemSize, const RecordKey& key,
                        uint32_t hash) const {
@@ -38,12 +30,13 @@ size_t KeyChains::Find(const char* items, size_t itemSize, const RecordKey& key,
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots[i];
         if (s.head < 0) return i;
-        if (s.hash == hash && Same(keyOf(items + static_cast<size_t>(s.head) * itemSize), key))
+        if (s.hash == hash &&
+            SameKey(keyOf(items + static_cast<size_t>(s.head) * itemSize), key, parts))
             return i;
     }
 }
 
-bool KeyChains::Grow(const char* items, size_t itemSize) {
+void KeyChains::Grow(const char* items, size_t itemSize) {
     std::vector<Slot> old;
     old.swap(slots);
     slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{0, -1, -1});
@@ -52,7 +45,6 @@ bool KeyChains::Grow(const char* items, size_t itemSize) {
         const RecordKey key = keyOf(items + static_cast<size_t>(s.head) * itemSize);
         slots[Find(items, itemSize, key, s.hash)] = s;
     }
-    return true;
 }
 
 bool KeyChains::Build(const char* items, int32_t count, size_t itemSize) {

@@ -31,6 +31,15 @@ inline void KeyText(RecordKey* key, int part, const char* text) {
     key->length[part] = text != nullptr ? std::strlen(text) : 0;
 }
 
+// The first parts of a and b hold the same bytes.
+inline bool SameKey(const RecordKey& a, const RecordKey& b, int parts) {
+    for (int p = 0; p < parts; ++p) {
+        if (a.length[p] != b.length[p]) return false;
+        if (std::memcmp(a.text[p], b.text[p], a.length[p]) != 0) return false;
+    }
+    return true;
+}
+
 class KeyChains {
 public:
     // The key of one record (item bytes), always the same parts.
@@ -57,9 +66,8 @@ private:
         int32_t tail;
     };
     uint32_t Hash(const RecordKey& key) const;
-    bool Same(const RecordKey& a, const RecordKey& b) const;
     size_t Find(const char* items, size_t itemSize, const RecordKey& key, uint32_t hash) const;
-    bool Grow(const char* items, size_t itemSize);
+    void Grow(const char* items, size_t itemSize);  // throws when memory runs out
 
     KeyOf keyOf;
     int parts;

@@ -138,6 +138,27 @@ void CRavuZaduve::CalcTradeComission(CZqxTrade* trade, double* commission) {
     *commission = (rates.multiple * trade->Price * byMoney + byVolume) * trade->Volume;
 }
 
+void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail) {
+    detail->Margin = 0;
+    const zqx::ContractKey key(*detail);
+    Rates rates;
+    if (!LookUpRates(trader, key.exchange, key.instrument, detail->HedgeFlag, &rates)) return;
+
+    CZqxQuote quote;
+    std::memset(&quote, 0, sizeof(quote));
+    trader.GetQuote(key.exchange, key.instrument, &quote);
+
+    // Lots opened before today are held at the previous settlement price.
+    double basis = detail->OpenPrice;
+    if (detail->OpenDate != trader.GetTradeDate())
+        basis = quote.PreSettlement * kThousandth;
+    else
+        QuoteBasis(trader.GetTradeParams()->MarginPriceType, quote, &basis);
+    double byMoney = 0, byVolume = 0;
+    ByMoneyAndVolume(rates.margin, detail->Direction, &byMoney, &byVolume);
+    detail->Margin = (byMoney * basis * rates.multiple + byVolume) * detail->Volume;
+}
+
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
     {
@@ -145,24 +166,7 @@ void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
         CAutoLock lock(&queryLock);
         if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().MarginsMayHaveChanged();
     }
-    detail->Margin = 0;
-    const zqx::ContractKey key(*detail);
-    Rates rates;
-    if (!LookUpRates(*this, key.exchange, key.instrument, detail->HedgeFlag, &rates)) return;
-
-    CZqxQuote quote;
-    std::memset(&quote, 0, sizeof(quote));
-    GetQuote(key.exchange, key.instrument, &quote);
-
-    // Lots opened before today are held at the previous settlement price.
-    double basis = detail->OpenPrice;
-    if (detail->OpenDate != tradeDate)
-        basis = quote.PreSettlement * kThousandth;
-    else
-        QuoteBasis(tradeParams.MarginPriceType, quote, &basis);
-    double byMoney = 0, byVolume = 0;
-    ByMoneyAndVolume(rates.margin, detail->Direction, &byMoney, &byVolume);
-    detail->Margin = (byMoney * basis * rates.multiple + byVolume) * detail->Volume;
+    zqx::PositionDetailMargin(*this, detail);
 }
 
 void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
@@ -171,24 +175,20 @@ void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {
     CAutoLock lock(&queryLock);
     const int8_t date = position->PositionDate;
     if (date < zqx::kWholePosition || date > zqx::kOpenedToday) return;
-    auto add = [&](const CZqxPositionDetailEx* d) {
+    // Only the run of the position's contract and side can match.
+    zqx::BookIndex* index = Index();
+    zqx::DetailIndex::Run* run = nullptr;
+    if (zqx::DetailRunOf(index, positionDetails, *position, &run)) {
+        if (run != nullptr)
+            index->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
+                                        &position->Margin);
+        return;
+    }
+    for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next) {
         if (d->Direction != position->Direction || d->HedgeFlag != position->HedgeFlag ||
             !zqx::SameContract(*d, *position))
-            return;
-        const bool today = d->OpenDate == tradeDate;
-        if (date == zqx::kWholePosition || (date == zqx::kBeforeToday && !today) ||
-            (date == zqx::kOpenedToday && today))
-            position->Margin += d->Margin;
-    };
-    // Only the run of the position's contract and side can match.
-    zqx::DetailIndex::Run* run = nullptr;
-    if (zqx::DetailRunOf(Index(), positionDetails, *position, &run)) {
-        if (run != nullptr)
-            Index()->Details().AddMargins(*run, position->HedgeFlag, date, tradeDate,
-                                          &position->Margin);
-    } else {
-        for (const CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
-            add(d);
+            continue;
+        if (zqx::FitsPositionDate(date, d->OpenDate == tradeDate)) position->Margin += d->Margin;
     }
 }
 

@@ -1,4 +1,5 @@
-// The margin and commission that one working order freezes, for the kept figures of the book.
+// The margin and commission that one working order freezes, and the margin of a detail, for the
+// kept figures of the book.
 #pragma once
 
 #include "ZqxRecords.h"
@@ -6,6 +7,10 @@
 class CRavuZaduve;
 
 namespace zqx {
+
+// The margin of one detail into its Margin, as CalcPositionDetailMargin computes it, for the
+// book's own walks, which tell the index themselves what they changed.
+void PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail);
 
 // Both results 0 first. marginPriceType is the first trade parameter. With quoteAlways false the
 // host's quote is asked for only when the figures depend on it (a market order's price, or the

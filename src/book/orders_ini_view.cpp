@@ -125,16 +125,12 @@ int OrdersIniView::Write(const std::string& file, const char* section, const cha
                          const char* value) {
     if (section == nullptr || key == nullptr || value == nullptr) return 0;
     try {
+        const std::string name = EntryKey(section, std::strlen(section), key, std::strlen(key));
+        const std::string line = std::string(key) + "=" + value;
         if (Current(file)) {
             // The very line is there: nothing to write, as the profile writer decides too.
-            const auto it =
-                entries.find(EntryKey(section, std::strlen(section), key, std::strlen(key)));
-            if (it != entries.end() &&
-                it->second.line.size() == std::strlen(key) + 1 + std::strlen(value) &&
-                it->second.line.compare(0, std::strlen(key), key) == 0 &&
-                it->second.line[std::strlen(key)] == '=' &&
-                it->second.line.compare(std::strlen(key) + 1, std::string::npos, value) == 0)
-                return 1;
+            const auto it = entries.find(name);
+            if (it != entries.end() && it->second.line == line) return 1;
         }
         bool reloaded = false;
         const int result =
@@ -145,7 +141,6 @@ int OrdersIniView::Write(const std::string& file, const char* section, const cha
             Parse();
         } else if (result == 1) {
             // Only this key's first line changed (or came): the same line as the file has now.
-            const std::string line = std::string(key) + "=" + value;
             const std::string one = "[s]\n" + line;
             Entry entry{line, 0, 0};
             struct Found {
@@ -161,7 +156,7 @@ int OrdersIniView::Write(const std::string& file, const char* section, const cha
                     f->entry->valueLength = static_cast<uint32_t>(vn);
                 },
                 &found);
-            entries[EntryKey(section, std::strlen(section), key, std::strlen(key))] = entry;
+            entries[name] = entry;
         }
         return result;
     } catch (const std::bad_alloc&) {

@@ -116,15 +116,8 @@ void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
         OnOrdersChanged();
         return;
     }
-    for (int32_t i = 0; i < orders.GetNum(); ++i) {
-        if (orderID == nullptr) {
-            CalcOrderTradePrice(items + i);
-        } else if (zqx::FieldEquals(items[i].OrderID, orderID)) {
-            CalcOrderTradePrice(items + i);
-            OnOrdersChanged();
-            return;
-        }
-    }
+    for (int32_t i = 0; i < orders.GetNum(); ++i)
+        CalcOrderTradePrice(items + i);
 }
 
 // Part of the interface, but the book computes neither the balance nor the position profit:
