@@ -148,7 +148,7 @@ ZQX_WAIT_RESULT Wait(ZQX_SOCKET sock, EventImpl* e, const Deadline& deadline, bo
             std::lock_guard<std::mutex> guard(e->mutex);
             if (TakeSignal(e)) return ZQX_WAIT_EVENT;
             // Nothing to take: a move of the clock, or a Set's write that came after its
-            // signal was taken (event_posix.h). Either way the eventfd is drained here, or the
+            // signal was taken (event.h). Either way the eventfd is drained here, or the
             // next poll would return at once, again and again.
             e->clockMoved = false;
             zqx::Sync(e);
