@@ -30,14 +30,9 @@ mode_t NewFileMode() {
 
 bool WriteAll(int fd, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
-    const long long limit = ZqxFileWriteLimit();
     while (done < length) {
-        size_t chunk = length - done;
-        if (limit >= 0) {
-            if (done >= static_cast<size_t>(limit)) break;
-            if (chunk > static_cast<size_t>(limit) - done)
-                chunk = static_cast<size_t>(limit) - done;
-        }
+        const size_t chunk = ZqxFileWriteAllowed(done, length - done);
+        if (chunk == 0) break;
         ssize_t n = write(fd, data + done, chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;

@@ -18,15 +18,11 @@ std::atomic<unsigned> g_temporaryCounter{0};
 
 bool WriteAll(HANDLE file, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
-    const long long limit = ZqxFileWriteLimit();
     while (done < length) {
         size_t chunk = length - done;
         if (chunk > 1u << 20) chunk = 1u << 20;
-        if (limit >= 0) {
-            if (done >= static_cast<size_t>(limit)) break;
-            if (chunk > static_cast<size_t>(limit) - done)
-                chunk = static_cast<size_t>(limit) - done;
-        }
+        chunk = ZqxFileWriteAllowed(done, chunk);
+        if (chunk == 0) break;
         DWORD n = 0;
         if (!WriteFile(file, data + done, static_cast<DWORD>(chunk), &n, nullptr) || n == 0) break;
         done += n;
