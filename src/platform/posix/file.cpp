@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/zqx_faults.h"
 #include "platform/zqx_file.h"
@@ -16,6 +15,7 @@ namespace {
 
 // What ZqxReplaceFile appends to a path for its temporary; mkostemp replaces the Xs.
 const char kTemporarySuffix[] = ".XXXXXX";
+static_assert(sizeof(kTemporarySuffix) - 1 == ZQX_REPLACE_SUFFIX_LENGTH, "temporary suffix");
 
 // The mode open() would give a new file: 0666 less the umask, read once (umask can only be
 // read by setting it).
@@ -73,12 +73,6 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     if (!ok) unlink(temp.c_str());
     if (written) *written = done;
     return ok ? 1 : 0;
-}
-
-bool ZqxIsReplaceTemporary(const char* name) {
-    const size_t length = std::strlen(name);
-    const size_t suffix = sizeof(kTemporarySuffix) - 1;
-    return length >= suffix && name[length - suffix] == '.';
 }
 
 int ZqxDeleteFile(const char* path) {
