@@ -2,6 +2,9 @@
 // signal in the process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -23,6 +26,27 @@ TEST(SocketAddressText, ReadsAsInetAddrDoes) {
     EXPECT_EQ(ZqxInetAddr(nullptr), ZQX_INADDR_NONE);
     EXPECT_EQ(ZqxInetAddr("255.255.255.255"), ZQX_INADDR_NONE);  // as inet_addr reads it
 }
+
+#ifndef _WIN32
+// The texts read back through the Winsock numbering: a reset is told as a reset, not as the
+// errno that 10054 - 10000 happens to be.
+TEST(SocketErrorText, NamesTheErrorsFailReports) {
+    const struct {
+        int code;
+        int errnoValue;
+    } cases[] = {
+        {ZQX_WOULD_BLOCK, EAGAIN},
+        {ZQX_CONNECTION_RESET, ECONNRESET},
+        {10000 + ECONNREFUSED, ECONNREFUSED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        char text[128];
+        ZqxSocketErrorText(c.code, text, sizeof(text));
+        EXPECT_STREQ(text, std::strerror(c.errnoValue));
+    }
+}
+#endif
 
 }  // namespace
 

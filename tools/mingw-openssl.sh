@@ -11,7 +11,8 @@ jobs=$(nproc)
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 
 # The source package needs a deb-src entry; add one beside the binary entries when none exists.
-if ! apt-cache showsrc openssl >/dev/null 2>&1 || [ -z "$(apt-cache showsrc openssl 2>/dev/null)" ]; then
+sources=$(apt-cache showsrc openssl 2>/dev/null || true)
+if [ -z "$sources" ]; then
     suites=$(. /etc/os-release && echo "$VERSION_CODENAME")
     $sudo tee /etc/apt/sources.list.d/zqx-deb-src.sources >/dev/null <<EOF
 Types: deb-src
@@ -27,10 +28,11 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
     $sudo apt-get update -q >&2
+    sources=$(apt-cache showsrc openssl 2>/dev/null || true)
 fi
 
 # The newest source version the index offers, and its upstream part (the cache key).
-version=$(apt-cache showsrc openssl | awk '/^Version:/ {print $2}' | sort -V | tail -n 1)
+version=$(printf '%s\n' "$sources" | awk '/^Version:/ {print $2}' | sort -V | tail -n 1)
 upstream=${version%-*}
 upstream=${upstream#*:}
 out="$cache_root/openssl-$upstream-i686-w64-mingw32"
@@ -52,7 +54,7 @@ if [ -z "$tarball" ]; then
 fi
 
 # The tarball's sha256 must be the one the signed Sources index lists for this version.
-expected=$(apt-cache showsrc openssl |
+expected=$(printf '%s\n' "$sources" |
     awk -v v="$version" -v f="$tarball" '
         /^$/ {mine=0} /^Version:/ {mine=($2 == v)}
         /^Checksums-Sha256:/ {on=1; next} /^[^ ]/ {on=0}

@@ -18,7 +18,11 @@ bool ZqxFaultInjected(ZqxFault fault) {
     return probe != nullptr && probe(fault);
 }
 
-long long ZqxFileWriteLimit() {
+size_t ZqxFileWriteAllowed(size_t done, size_t chunk) {
     const ZqxWriteLimitProbe probe = g_writeLimit.load(std::memory_order_acquire);
-    return probe != nullptr ? probe() : -1;
+    const long long limit = probe != nullptr ? probe() : -1;
+    if (limit < 0) return chunk;
+    const size_t bytes = static_cast<size_t>(limit);
+    if (done >= bytes) return 0;
+    return chunk < bytes - done ? chunk : bytes - done;
 }

@@ -3,6 +3,8 @@
 // zqx_testhooks.h).
 #pragma once
 
+#include <cstddef>
+
 enum class ZqxFault {
     kPageAlloc,    // ZqxPageAlloc
     kBlockGrowth,  // ZqxReallocBlock
@@ -18,4 +20,6 @@ typedef long long (*ZqxWriteLimitProbe)();
 void ZqxSetFaultProbes(ZqxFaultProbe fail, ZqxWriteLimitProbe writeLimit);
 
 bool ZqxFaultInjected(ZqxFault fault);
-long long ZqxFileWriteLimit();
+// How many of chunk bytes a file replacement may write once done bytes went out: all of them
+// without a limit; under a limit what is left of it (0 once it is used up).
+size_t ZqxFileWriteAllowed(size_t done, size_t chunk);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,15 @@ int ZqxReadWholeFile(const char* path, std::string* content);
 // failure the old file, if any, is unchanged. A new file gets the usual 0666 less the umask.
 int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* written = nullptr);
 
+// What ZqxReplaceFile appends to a path for its temporary file: '.' and six characters.
+constexpr size_t ZQX_REPLACE_SUFFIX_LENGTH = 7;
+
 // true when name could be one of the temporary files ZqxReplaceFile writes beside a file: some
 // name, '.' and the six characters the replacement appends.
-bool ZqxIsReplaceTemporary(const char* name);
+inline bool ZqxIsReplaceTemporary(const char* name) {
+    const size_t length = std::strlen(name);
+    return length >= ZQX_REPLACE_SUFFIX_LENGTH && name[length - ZQX_REPLACE_SUFFIX_LENGTH] == '.';
+}
 
 // What tells one state of a file from another without reading it: a rewrite changes the size
 // or the modification time, a replacement (a new file renamed over it) the file number.

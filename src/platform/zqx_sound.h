@@ -1,6 +1,7 @@
 // Order sounds: a sound file played in the background. The caller (a book notice holding the
-// book's lock) never waits for the player; a missing file or a missing player plays nothing and
-// is no error. Tests record the requests instead of playing them.
+// book's lock) never waits for the player; a missing file is left to the system's player (on
+// Windows that may be its default sound), a missing player plays nothing, and neither is an
+// error. Tests record the requests instead of playing them.
 #pragma once
 
 #include <string>

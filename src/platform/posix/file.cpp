@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/zqx_faults.h"
 #include "platform/zqx_file.h"
@@ -16,6 +15,7 @@ namespace {
 
 // What ZqxReplaceFile appends to a path for its temporary; mkostemp replaces the Xs.
 const char kTemporarySuffix[] = ".XXXXXX";
+static_assert(sizeof(kTemporarySuffix) - 1 == ZQX_REPLACE_SUFFIX_LENGTH, "temporary suffix");
 
 // The mode open() would give a new file: 0666 less the umask, read once (umask can only be
 // read by setting it).
@@ -30,14 +30,9 @@ mode_t NewFileMode() {
 
 bool WriteAll(int fd, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
-    const long long limit = ZqxFileWriteLimit();
     while (done < length) {
-        size_t chunk = length - done;
-        if (limit >= 0) {
-            if (done >= static_cast<size_t>(limit)) break;
-            if (chunk > static_cast<size_t>(limit) - done)
-                chunk = static_cast<size_t>(limit) - done;
-        }
+        const size_t chunk = ZqxFileWriteAllowed(done, length - done);
+        if (chunk == 0) break;
         ssize_t n = write(fd, data + done, chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -78,12 +73,6 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     if (!ok) unlink(temp.c_str());
     if (written) *written = done;
     return ok ? 1 : 0;
-}
-
-bool ZqxIsReplaceTemporary(const char* name) {
-    const size_t length = std::strlen(name);
-    const size_t suffix = sizeof(kTemporarySuffix) - 1;
-    return length >= suffix && name[length - suffix] == '.';
 }
 
 int ZqxDeleteFile(const char* path) {

@@ -239,6 +239,10 @@ int ZqxSocketLastError() {
 
 void ZqxSocketErrorText(int code, char* out, uint32_t size) {
     if (!out || size == 0) return;
-    const int e = code == ZQX_WOULD_BLOCK ? EAGAIN : code > 10000 ? code - 10000 : 0;
+    // Back through Fail's numbering: the codes it renames first, then 10000 + errno.
+    const int e = code == ZQX_WOULD_BLOCK        ? EAGAIN
+                  : code == ZQX_CONNECTION_RESET ? ECONNRESET
+                  : code > 10000                 ? code - 10000
+                                                 : 0;
     std::snprintf(out, size, "%s", e ? std::strerror(e) : "no system error");
 }

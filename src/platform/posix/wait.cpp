@@ -3,7 +3,6 @@
 // Both poll the event's eventfd; see event.h for how it mirrors the event's state.
 #include <errno.h>
 #include <poll.h>
-#include <time.h>
 
 #include <atomic>
 #include <climits>
@@ -12,6 +11,7 @@
 
 #include "platform/posix/event.h"
 #include "platform/posix/socket_error.h"
+#include "platform/zqx_clock.h"
 #include "platform/zqx_wait.h"
 
 using zqx::EventImpl;
@@ -27,36 +27,29 @@ EventImpl* g_sleepers = nullptr;
 // A socket wait without an event cannot be told that the clock moved: it looks again this often.
 constexpr int kSocketOnlySliceMs = 5;
 
-uint64_t RealMillis() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
 // The end of a wait, on the real clock or on the platform clock.
 class Deadline {
 public:
     Deadline(uint32_t ms, bool platformClock)
-        : ms(ms),
-          platformClock(platformClock),
-          startReal(platformClock ? 0 : RealMillis()),
-          startTick(platformClock ? ZqxGetTickCount() : 0) {}
+        : ms(ms), platformClock(platformClock), start(Now()) {}
+
+    bool OnPlatformClock() const { return platformClock; }
 
     // Milliseconds left (0 when the time is up), -1 without limit.
     int Left() const {
         if (ms == ZQX_WAIT_FOREVER) return -1;
-        const uint64_t passed = platformClock ? static_cast<uint32_t>(ZqxGetTickCount() - startTick)
-                                              : RealMillis() - startReal;
+        const uint32_t passed = Now() - start;
         if (passed >= ms) return 0;
-        const uint64_t left = ms - passed;
+        const uint32_t left = ms - passed;
         return left > INT_MAX ? INT_MAX : static_cast<int>(left);
     }
 
 private:
+    uint32_t Now() const { return platformClock ? ZqxGetTickCount() : ZqxSystemTicks(); }
+
     uint32_t ms;
     bool platformClock;
-    uint64_t startReal;
-    uint32_t startTick;
+    uint32_t start;
 };
 
 // Keeps the event on the test-clock list for the length of one wait.
@@ -113,12 +106,13 @@ void Leave(EventImpl* e) {
     zqx::Sync(e);
 }
 
-ZQX_WAIT_RESULT Wait(ZQX_SOCKET sock, EventImpl* e, const Deadline& deadline, bool platformClock) {
+ZQX_WAIT_RESULT Wait(ZQX_SOCKET sock, EventImpl* e, const Deadline& deadline) {
     pollfd fds[2];
     int count = 0;
     if (sock != ZQX_INVALID_SOCKET) fds[count++] = pollfd{sock, POLLIN, 0};
     if (e) fds[count++] = pollfd{e->fd, POLLIN, 0};
-    const bool underTest = platformClock && g_clockUnderTest.load(std::memory_order_acquire);
+    const bool underTest =
+        deadline.OnPlatformClock() && g_clockUnderTest.load(std::memory_order_acquire);
     SleeperScope sleeper(underTest ? e : nullptr);
     if (e) {
         std::lock_guard<std::mutex> guard(e->mutex);
@@ -148,7 +142,7 @@ ZQX_WAIT_RESULT Wait(ZQX_SOCKET sock, EventImpl* e, const Deadline& deadline, bo
             std::lock_guard<std::mutex> guard(e->mutex);
             if (TakeSignal(e)) return ZQX_WAIT_EVENT;
             // Nothing to take: a move of the clock, or a Set's write that came after its
-            // signal was taken (event_posix.h). Either way the eventfd is drained here, or the
+            // signal was taken (event.h). Either way the eventfd is drained here, or the
             // next poll would return at once, again and again.
             e->clockMoved = false;
             zqx::Sync(e);
@@ -183,7 +177,7 @@ extern "C" unsigned long ZqxWaitEvent(ZQX_HANDLE h, unsigned long ms) {
     // The Windows wait takes a 32-bit count, so anything from INFINITE up (a -1 included) waits
     // without limit.
     const uint32_t limit = ms >= INFINITE ? ZQX_WAIT_FOREVER : static_cast<uint32_t>(ms);
-    switch (Wait(ZQX_INVALID_SOCKET, e, Deadline(limit, false), false)) {
+    switch (Wait(ZQX_INVALID_SOCKET, e, Deadline(limit, false))) {
         case ZQX_WAIT_EVENT:
             return WAIT_OBJECT_0;
         case ZQX_WAIT_TIMEOUT:
@@ -194,7 +188,7 @@ extern "C" unsigned long ZqxWaitEvent(ZQX_HANDLE h, unsigned long ms) {
 }
 
 ZQX_WAIT_RESULT ZqxWaitSocketOrEvent(ZQX_SOCKET sock, ZQX_HANDLE event, uint32_t ms) {
-    return Wait(sock, zqx::Impl(event), Deadline(ms, true), true);
+    return Wait(sock, zqx::Impl(event), Deadline(ms, true));
 }
 
 void ZqxWakeClockSleepers() {

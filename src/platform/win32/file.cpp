@@ -4,29 +4,21 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/zqx_faults.h"
 #include "platform/zqx_file.h"
 
 namespace {
 
-// What ZqxReplaceFile appends to a path for its temporary: a dot and six letters.
-const size_t kTemporarySuffixLength = 7;
-
 std::atomic<unsigned> g_temporaryCounter{0};
 
 bool WriteAll(HANDLE file, const unsigned char* data, size_t length, size_t* written) {
     size_t done = 0;
-    const long long limit = ZqxFileWriteLimit();
     while (done < length) {
         size_t chunk = length - done;
         if (chunk > 1u << 20) chunk = 1u << 20;
-        if (limit >= 0) {
-            if (done >= static_cast<size_t>(limit)) break;
-            if (chunk > static_cast<size_t>(limit) - done)
-                chunk = static_cast<size_t>(limit) - done;
-        }
+        chunk = ZqxFileWriteAllowed(done, chunk);
+        if (chunk == 0) break;
         DWORD n = 0;
         if (!WriteFile(file, data + done, static_cast<DWORD>(chunk), &n, nullptr) || n == 0) break;
         done += n;
@@ -42,13 +34,13 @@ HANDLE CreateTemporary(const char* path, std::string* temp) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         unsigned seed = GetTickCount() ^ (GetCurrentThreadId() << 8) ^
                         (g_temporaryCounter.fetch_add(1) * 2654435761u);
-        char suffix[kTemporarySuffixLength + 1];
+        char suffix[ZQX_REPLACE_SUFFIX_LENGTH + 1];
         suffix[0] = '.';
-        for (size_t i = 1; i < kTemporarySuffixLength; ++i) {
+        for (size_t i = 1; i < ZQX_REPLACE_SUFFIX_LENGTH; ++i) {
             suffix[i] = kLetters[seed % 36];
             seed = seed / 36 + 0x9E3779B9u * static_cast<unsigned>(i);
         }
-        suffix[kTemporarySuffixLength] = '\0';
+        suffix[ZQX_REPLACE_SUFFIX_LENGTH] = '\0';
         *temp = std::string(path) + suffix;
         HANDLE file = CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -101,11 +93,6 @@ int ZqxReplaceFile(const char* path, const void* data, size_t length, size_t* wr
     if (!ok) DeleteFileA(temp.c_str());
     if (written) *written = done;
     return ok ? 1 : 0;
-}
-
-bool ZqxIsReplaceTemporary(const char* name) {
-    const size_t length = std::strlen(name);
-    return length >= kTemporarySuffixLength && name[length - kTemporarySuffixLength] == '.';
 }
 
 int ZqxDeleteFile(const char* path) {

@@ -13,7 +13,6 @@ typedef BOOL(WINAPI* PlaySoundFunction)(LPCSTR, HMODULE, DWORD);
 
 // PlaySound's flags, fixed by the system (mmsystem.h).
 const DWORD kAsync = 0x0001;
-const DWORD kNoDefault = 0x0002;
 const DWORD kFileName = 0x00020000;
 
 struct SoundState {
@@ -43,6 +42,6 @@ void ZqxSystemPlaySound(const char* path) {
         }
         play = state.play;
     }
-    // A missing file plays nothing (no default sound) and is no error.
-    if (play) play(path, nullptr, kAsync | kNoDefault | kFileName);
+    // A missing file is left to the system (which may play its default sound); no error.
+    if (play) play(path, nullptr, kAsync | kFileName);
 }
