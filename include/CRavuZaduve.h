@@ -509,4 +509,12 @@ private:
     // (types only: the object layout stays as it is).
     class CTaskSession;
     class CLoginAttempt;
+
+    // true when the re-queries of the server's latest request for them still wait, none of
+    // them taken yet: a further request merges into them. Otherwise it notes that a new set
+    // is queued from here on and returns false.
+    bool RequeryStillQueued();
+    // Drops the taken records in front of the queue when an add would otherwise grow the
+    // list and they make up half of it (taskLock held).
+    void DropTakenTasks();
 };

@@ -803,6 +803,32 @@ TEST_F(TaskLoopThreaded, QueuedTasksGoOutOnePerPassWithTheFramesBetweenHandled) 
     trader.accountHook = nullptr;
 }
 
+// A server that asks for the re-queries in every line of a flood of frames queues one set of
+// them at a time: an insert queued behind the flood goes out after a handful of requests.
+TEST_F(TaskLoopThreaded, AnInsertQueuedBehindAFloodOfRequeryFramesGoesOutPromptly) {
+    const int connection = LogIn();
+    std::vector<std::vector<std::string>> flood(20, std::vector<std::string>(300, "A|56002|0|"));
+    ASSERT_TRUE(sim.SendMessages(connection, flood));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));  // the flood is being handled
+    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 99);
+    std::strcpy(insert.params[0], "SHFE");
+    std::strcpy(insert.params[1], "cu2501");
+    Queue(insert);
+    size_t before = 0;
+    bool sent = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!sent && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<zqxsim::SimRequest> requests = script.Requests();
+        for (before = 0; before < requests.size(); ++before)
+            if (requests[before].code == 6021) break;
+        sent = before < requests.size();
+        if (!sent) Idle(1);
+    }
+    ASSERT_TRUE(sent);
+    // At most the set under way and one fresh set came before it.
+    EXPECT_LE(before, 8u);
+}
+
 // A stop ends the loop at once wherever it sleeps, asked for with RequestStop or stored into
 // stopRequested by an adapter; the clock stands still, so no deadline could end the sleep.
 enum class Asleep { kConnected, kOfflineNoPassword, kOfflineBeforeRelogin, kLoginAnswer };

@@ -1,12 +1,28 @@
 // The trader's task queue: any thread adds, the task thread takes the oldest first.
+//
+// A take copies the record at the queue's head and moves the head on; the taken records are
+// zeroed where they stand (a login task carries a password) and dropped in batches: all of
+// them when the queue runs empty, and when an add would grow the list while they make up half
+// of it; so a take costs the same whatever the queue's length. Without its state (memory ran out) a
+// take moves the queue as a plain list would.
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "trader/task_queue_state.h"
+
+namespace {
+
+// Taken records kept in front of the queue before they are dropped: fewer than this are
+// dropped only when the queue runs empty.
+constexpr int32_t kDropBatch = 64;
+
+}  // namespace
 
 void CRavuZaduve::AddTask(TaskInfo* task) {
     if (!task) return;
     {
         CAutoLock lock(&taskLock);
+        DropTakenTasks();
         tasks.AddItem(task, 1);  // a queue that cannot grow drops the task
     }
     taskEvent.Set();
@@ -14,13 +30,47 @@ void CRavuZaduve::AddTask(TaskInfo* task) {
 
 TaskInfo* CRavuZaduve::GetTask(TaskInfo& out) {
     CAutoLock lock(&taskLock);
-    if (tasks.GetNum() == 0) {
+    zqx::TaskQueueState* state = tasks.GetNum() > 0 ? zqx::FindTaskQueueState(this, true) : nullptr;
+    const int32_t head = state ? state->head : 0;
+    if (tasks.GetNum() <= head) {
         std::memset(&out, 0, sizeof(out));
         return nullptr;
     }
-    tasks.GetItem(0, &out, 1);
-    tasks.Delete(0, 1);
+    tasks.GetItem(head, &out, 1);
+    if (!state) {
+        tasks.Delete(0, 1);
+        return &out;
+    }
+    std::memset(tasks.GetPtr() + static_cast<size_t>(head) * sizeof(TaskInfo), 0, sizeof(TaskInfo));
+    state->head = head + 1;
+    state->taken += 1;
+    if (state->head == tasks.GetNum()) {
+        tasks.Clear();  // only taken records are left
+        state->head = 0;
+    }
     return &out;
+}
+
+void CRavuZaduve::DropTakenTasks() {
+    // Only where the list would otherwise grow: a drain moves nothing, and a queue that hosts
+    // keep filling while it drains stays within twice its length.
+    const int64_t capacity = tasks.GetBufferSize() / static_cast<int64_t>(sizeof(TaskInfo));
+    if (tasks.GetNum() + 1 < capacity) return;
+    zqx::TaskQueueState* state = zqx::FindTaskQueueState(this, false);
+    if (!state || state->head < kDropBatch || state->head * 2 < tasks.GetNum()) return;
+    // Moves no more records than were taken since the last drop.
+    tasks.Delete(0, state->head);
+    state->head = 0;
+}
+
+bool CRavuZaduve::RequeryStillQueued() {
+    CAutoLock lock(&taskLock);
+    zqx::TaskQueueState* state = zqx::FindTaskQueueState(this, true);
+    if (!state) return false;
+    if (state->requeryQueued && state->taken <= state->requeryAt) return true;
+    state->requeryQueued = true;
+    state->requeryAt = state->taken + static_cast<uint64_t>(tasks.GetNum() - state->head);
+    return false;
 }
 
 unsigned long CRavuZaduve::WaitTask(unsigned long ms) {

@@ -8,6 +8,7 @@
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
+#include "trader/task_queue_state.h"
 
 namespace {
 constexpr uint32_t kLockSpinCount = 4000;
@@ -88,6 +89,7 @@ CRavuZaduve::~CRavuZaduve() {
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
     zqx::DropBookState(this);
+    zqx::DropTaskQueueState(this);
     // The record sets, lists and the event go with their members.
 }
 
