@@ -320,7 +320,9 @@ public:
     void SetHostVersion(const char* text);
     const char* GetHostVersion() const { return hostVersion; }
     void SetNetworkType(ZQX_NETWORKTYPE type) { networkType = type; }
-    void SetProxy(CZqxProxy* settings) { proxy = settings; }
+    // Stores the pointer; texts in the record that would break a line are logged now and
+    // refuse the login later, before anything is sent.
+    void SetProxy(CZqxProxy* settings);
     void SetOptions(CZqxOptions* hostOptions) { options = hostOptions; }
     void SetTradeParams(CZqxTradeParams* params);
     const CZqxTradeParams* GetTradeParams() const { return &tradeParams; }
@@ -416,9 +418,12 @@ protected:
     // A query of the head fields only: logs logLine under logCode, takes the request number
     // into the task and sends the request line of code.
     TRT SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, const char* logLine, int code);
-    // When the account ID cannot go into a request line: tells the task's callback code 1 with
-    // the reason and returns true (the task is done, nothing is sent). false otherwise.
-    bool RefuseForAccountID(const TaskInfo* task);
+    // When the account ID or the MAC text cannot open a request line, as they stand at this
+    // call: tells the task's callback code 1 with the reason and returns true (the task is
+    // done, nothing is sent). false otherwise.
+    bool RefuseForRequestHead(const TaskInfo* task);
+    // Why the account ID or the MAC text cannot open a request line now, or NULL.
+    const char* RequestHeadRefusal() const;
 
     int32_t requestNo;
     int32_t socket;
@@ -486,8 +491,9 @@ protected:
     // The socket error of the last send that failed in SendDes (ZqxSocketLastError), 0 when
     // it went out short or did not fit a frame; the task thread logs it with the loss.
     int32_t sendError = 0;
-    // Why the account ID given to the constructor cannot go into a request line (GBK), or NULL:
-    // it goes out as it is in every line, so a bar, a line break or a cut would change them.
+    // The constructor's verdict on the account ID it was given (GBK), or NULL: one longer than
+    // the field was cut, and a cut one would go out as another account's. What the field holds
+    // is checked afresh at every use (RequestHeadRefusal).
     const char* accountIDRefusal = nullptr;
 
     // ---- State of the book computations, one block per concern (appended as they arrive).

@@ -55,6 +55,11 @@ public:
         lastTradeDate = previous;
     }
     void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
+    // As a host that writes the list through its own pointer would.
+    void SetServerText(int i, const char* text) {
+        std::memset(tradeServers[i], 0, sizeof(tradeServers[i]));
+        std::memcpy(tradeServers[i], text, std::min(std::strlen(text), sizeof(tradeServers[i])));
+    }
 
     std::vector<CZqxLoginInfo> infos;
     std::vector<CZqxExchangeTime> times;
@@ -381,11 +386,80 @@ TEST_F(LoginThreaded, ConnectionRefusedIsTheConnectMessage) {
                   Error(14, kZqxTextServerConnectFailed));
 }
 
-TEST_F(LoginThreaded, NoUsableServerIsCode3AndConnectsNowhere) {
-    trader.AddTradeServer("tcp://127.0.0.1");  // no port
-    trader.AddTradeServer(":1234");            // no host
-    ExpectFailure(Login(), FailureLog(kZqxTextNoTradeServer), Error(3, kZqxTextNoTradeServer));
+// Without a usable server the report is code 3: "no server" when none was given, and what is
+// wrong with the first bad one otherwise: a port that is not a number from 1 to 65535 (each
+// also logged when it was added), or a text that the host wrote into the list itself and that
+// holds a control character.
+TEST_F(LoginThreaded, NoUsableServerIsCode3NamingTheFirstBadOneAndConnectsNowhere) {
+    auto portMessage = [](const char* text) {
+        char m[256];
+        std::snprintf(m, sizeof(m), kZqxTextBadServerPort, text);
+        return std::string(m);
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        std::string message;
+        size_t setLogs;  // lines logged by AddTradeServer
+    };
+    const std::vector<Case> cases = {
+        {{}, kZqxTextNoTradeServer, 0},
+        {{":1234"}, kZqxTextNoTradeServer, 0},  // no host
+        {{":1234", "tcp://127.0.0.1"}, portMessage("tcp://127.0.0.1"), 1},
+        {{"127.0.0.1:99999"}, portMessage("127.0.0.1:99999"), 1},
+        {{"127.0.0.1:0", "127.0.0.1:abc"}, portMessage("127.0.0.1:0"), 2},
+        {{"127.0.0.1:80abc"}, portMessage("127.0.0.1:80abc"), 1},
+        {{"127.0.0.1:-5"}, portMessage("127.0.0.1:-5"), 1},
+        {{"127.0.0.1:"}, portMessage("127.0.0.1:"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        LoginTrader fresh;
+        for (const std::string& t : c.texts)
+            fresh.AddTradeServer(t.c_str());
+        Events expected;
+        const Events logged = fresh.Events();
+        ASSERT_EQ(logged.size(), c.setLogs);
+        if (c.setLogs > 0) {
+            EXPECT_EQ(logged[0], FailureLog(c.message.c_str()));
+        }
+        fresh.ClearEvents();
+        TaskInfo t = task;
+        t.requestID = kRequestID;
+        EXPECT_EQ(fresh.TaskLogin(&sock, 0, &t), TRT_ERROR);
+        EXPECT_EQ(fresh.Events(),
+                  (Events{FailureLog(c.message.c_str()), Error(3, c.message.c_str())}));
+    }
+    // Written into the list by the host itself, past the setter's check.
+    trader.SetServerText(0, ("127.0.0.1:" + std::to_string(sim->Port()) + "\r\nX: 1").c_str());
+    ExpectFailure(Login(), FailureLog(kZqxTextBadTradeServer), Error(3, kZqxTextBadTradeServer));
     EXPECT_EQ(sim->ConnectionCount(), 0);
+}
+
+// A proxy record whose user name would put a line of its own into the CONNECT request: logged
+// when it is set, and the login sends nothing, neither to the proxy nor past it.
+TEST_F(LoginThreaded, ProxyRecordWithALineBreakLogsInNowhere) {
+    uint16_t port = 0;
+    const ZQX_SOCKET listener = ZqxListenLoopback(&port, 4);
+    ASSERT_NE(listener, ZQX_INVALID_SOCKET);
+    CZqxProxy proxy;
+    std::memset(&proxy, 0, sizeof(proxy));
+    proxy.ProxyType = ZQX_PROXY_HTTP;
+    std::strcpy(proxy.ProxyHost, "127.0.0.1");
+    proxy.ProxyPort = port;
+    std::strcpy(proxy.ProxyUser, "alice\r\nX-Forwarded: 1");
+    trader.ClearEvents();
+    trader.SetProxy(&proxy);
+    EXPECT_EQ(trader.Events(), Events{FailureLog(kZqxTextBadProxySettings)});
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    trader.ClearEvents();
+    ExpectFailure(Login(), FailureLog(kZqxTextBadProxySettings),
+                  Error(14, kZqxTextBadProxySettings));
+    const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
+    EXPECT_EQ(accepted, ZQX_INVALID_SOCKET);
+    if (accepted != ZQX_INVALID_SOCKET) ZqxCloseSocket(accepted);
+    EXPECT_EQ(sim->ConnectionCount(), 0);
+    ZqxCloseSocket(listener);
+    trader.SetProxy(nullptr);
 }
 
 TEST_F(LoginThreaded, CompressedAcknowledgementAndSplitFramesAreAccepted) {

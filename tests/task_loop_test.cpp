@@ -58,6 +58,11 @@ public:
     // An adapter's own store, past RequestStop.
     void StoreStop(int32_t value) { stopRequested = value; }
     void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
+    // As an adapter that writes the field itself would: width bytes, no NUL added.
+    void WriteMac(const std::string& raw) {
+        std::memset(macAddr, 0, sizeof(macAddr));
+        std::memcpy(macAddr, raw.data(), std::min(raw.size(), sizeof(macAddr)));
+    }
 
     // What the query-account task does instead of sending, when set (runs on the loop thread).
     std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
@@ -801,6 +806,83 @@ TEST_F(TaskLoopThreaded, QueuedTasksGoOutOnePerPassWithTheFramesBetweenHandled) 
     EXPECT_EQ(Tail(6), (Events{"op|1", "Notify|N|after 1|", "op|2", "Notify|N|after 2|", "op|3",
                                "Notify|N|after 3|"}));
     trader.accountHook = nullptr;
+}
+
+// The account ID and the MAC text open every line, and the host may rewrite them through the
+// pointers it is given: each task checks them as they stand, refuses with code 1 when they
+// would break the line or run past their field, and nothing of them reaches the server.
+TEST_F(TaskLoopThreaded, HeadFieldsWrittenAfterTheLoginAreCheckedAtEveryUseAndNeverSent) {
+    LogIn();
+    const std::string mac = trader.GetMacAddr();
+    const std::string goodID = kAccount;
+    struct Case {
+        std::string id;
+        std::string macText;  // empty: the MAC stays
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"100|86", "", kZqxTextBadAccountID},
+        {"10086\r\nR|0|1|6021", "", kZqxTextBadAccountID},
+        {std::string(32, '8'), "", kZqxTextAccountIDTooLong},  // no NUL in the field
+        {goodID, "AB\nCD", kZqxTextBadMacAddr},
+        {goodID, "AB|CD", kZqxTextBadMacAddr},
+        {goodID, std::string(16, 'E'), kZqxTextBadMacAddr},  // no NUL in the field
+    };
+    int32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + (" " + c.id));
+        const size_t linesBefore = sim.ReceivedLines().size();
+        CAccountInfo* account = trader.GetAccountInfo();
+        std::memset(account->AccountID, 0, sizeof(account->AccountID));
+        std::memcpy(account->AccountID, c.id.data(),
+                    std::min(c.id.size(), sizeof(account->AccountID)));
+        if (!c.macText.empty()) trader.WriteMac(c.macText);
+        TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, ++id);
+        std::strcpy(insert.params[0], "SHFE");
+        Queue(insert);
+        TaskInfo change = Task(ZQX_TASK_CHANGE_PASSWORD, ++id);
+        std::strcpy(change.params[0], kPassword);
+        std::strcpy(change.params[1], "New-pw-1");
+        change.values[0] = 1;
+        Queue(change);
+        Queue(Task(ZQX_TASK_QUERY_ACCOUNT, ++id));  // the adapter's own operation
+        ASSERT_TRUE(
+            WaitFor(Gbk("OnQueryAccountResult|1|", c.message) + "|NULL|" + std::to_string(id)));
+        EXPECT_EQ(
+            Count(Gbk("OnInsertOrderResult|1|", c.message) + "|NULL|" + std::to_string(id - 2)),
+            1u);
+        EXPECT_EQ(Count(Gbk("OnChangePasswordResult|1|", c.message) + "|" + std::to_string(id - 1)),
+                  1u);
+        EXPECT_EQ(sim.ReceivedLines().size(), linesBefore);
+        std::memset(account->AccountID, 0, sizeof(account->AccountID));
+        std::strcpy(account->AccountID, kAccount);
+        trader.WriteMac(mac);
+    }
+    // The setter refuses what would break a line, and the MAC in use stays.
+    trader.ClearEvents();
+    trader.SetMacAddr("AB|CD\n");
+    EXPECT_EQ(trader.Events(), Events{Gbk("Logs|0|2|[2|]|[", kZqxTextBadMacAddr) + "]"});
+    EXPECT_EQ(trader.GetMacAddr(), mac);
+    // Mended, the same connection carries requests again.
+    Queue(Task(ZQX_TASK_QUERY_TRADE, ++id));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));
+    EXPECT_EQ(script.Requests().back().line,
+              "R|" + mac + "|" + std::to_string(script.Requests().back().requestNo) + "|6013|||" +
+                  kAccount + "|" + kPassword + "|");
+    for (const std::string& line : sim.ReceivedLines()) {
+        EXPECT_EQ(line.find("100|86"), std::string::npos);
+        EXPECT_EQ(line.find("AB|CD"), std::string::npos);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+
+    // The automatic login after a loss checks them too, and contacts no server.
+    const int connections = sim.ConnectionCount();
+    std::strcpy(trader.GetAccountInfo()->AccountID, "100|86");
+    ASSERT_TRUE(sim.DropConnection(sim.LatestConnection()));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    ZqxTestAdvanceTicks(10000);
+    ASSERT_TRUE(WaitFor(Gbk("Logs|0|2|[2|]|[", kZqxTextBadAccountID) + "]"));
+    EXPECT_EQ(sim.ConnectionCount(), connections);
 }
 
 // A server that asks for the re-queries in every line of a flood of frames queues one set of

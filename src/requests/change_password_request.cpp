@@ -29,7 +29,7 @@ private:
 }  // namespace
 
 TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     zqx::BoundedText<64> current(task->params[0]);
     zqx::BoundedText<64> replacement(task->params[1]);
     char request[1024];

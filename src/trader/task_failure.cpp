@@ -1,6 +1,7 @@
 // Telling the host that a task failed: its callback hears code 14 with the transport's message,
 // and the task type's traffic channel gets the synthesized answer "A|14|<message>|". A trader
-// whose account ID would break every request line refuses each task through the same callbacks.
+// whose account ID or MAC text would break every request line refuses each task through the
+// same callbacks.
 #include <cstdio>
 #include <cstring>
 
@@ -74,12 +75,19 @@ void CRavuZaduve::ReportTaskFailure(const TaskInfo* task, const char* message) {
     route->tell(*this, &error, task->requestID);
 }
 
-bool CRavuZaduve::RefuseForAccountID(const TaskInfo* task) {
-    if (accountIDRefusal == nullptr) return false;
+const char* CRavuZaduve::RequestHeadRefusal() const {
+    if (accountIDRefusal) return accountIDRefusal;
+    return zqx::RequestHeadRefusal(accountInfo.AccountID, sizeof(accountInfo.AccountID), macAddr,
+                                   sizeof(macAddr));
+}
+
+bool CRavuZaduve::RefuseForRequestHead(const TaskInfo* task) {
+    const char* refusal = RequestHeadRefusal();
+    if (refusal == nullptr) return false;
     // Like the other local refusals: the callback alone, nothing on the traffic channel.
     const FailureRoute* route = task ? RouteOf(task->taskType) : nullptr;
     if (route) {
-        CZqxError error = zqx::RequestRefusal(accountIDRefusal);
+        CZqxError error = zqx::RequestRefusal(refusal);
         route->tell(*this, &error, task->requestID);
     }
     return true;

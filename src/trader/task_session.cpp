@@ -87,7 +87,7 @@ void CRavuZaduve::CTaskSession::RunLoginTask() {
 void CRavuZaduve::CTaskSession::RunOperationTask() {
     // An account ID that would break the request lines refuses every task before any
     // operation, the adapter's own included, builds a line with it.
-    if (trader.RefuseForAccountID(&current)) return;
+    if (trader.RefuseForRequestHead(&current)) return;
     trader.sendClosedSocket = 0;
     TRT result = TRT_DONE;
     if (!DispatchTask(&result)) return;

@@ -71,8 +71,6 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
     if (accountID &&
         strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
         accountIDRefusal = kZqxTextAccountIDTooLong;
-    } else if (!zqx::RequestTextIsPlain(accountInfo.AccountID, sizeof(accountInfo.AccountID))) {
-        accountIDRefusal = kZqxTextBadAccountID;
     }
 
     tradeParams.MarginPriceType = '4';
