@@ -183,7 +183,8 @@ public:
     void ReportTaskFailure(const TaskInfo* task, const char* message);
 
     // The login servers' RSA public key, DER PKCS #1 RSAPublicKey (140 bytes for the 1024-bit
-    // key); the host supplies it, the library holds no key of its own. 1 when stored.
+    // key); the host supplies it, the library holds no key of its own. 1 when stored; 0 when
+    // the bytes are not exactly one such key, and the key stored before stays.
     int SetLoginServerKey(const unsigned char* der, int length);
 
     // Messages to the logger library.

@@ -290,11 +290,42 @@ TEST_F(LoginThreaded, RefusedLoginIsReportedAtOnceWithoutTryingAnotherServer) {
     EXPECT_EQ(sim->ConnectionCount() + second->ConnectionCount(), 4);
 }
 
+// The key is checked when it is set: bytes that are not exactly one DER RSAPublicKey are
+// refused and the key before stays, so the login goes on with it. A trader never given a key
+// fails at the key, without a byte sent.
+TEST_F(LoginThreaded, KeyBytesThatAreNoKeyAreRefusedAndTheKeyBeforeStays) {
+    std::vector<unsigned char> good = key->PublicDer();
+    std::vector<unsigned char> trailing = good;
+    trailing.push_back(0);
+    std::vector<unsigned char> cut(good.begin(), good.end() - 1);
+    const std::vector<std::vector<unsigned char>> bad = {
+        std::vector<unsigned char>(140, 0x5A), cut, trailing, {0x30, 0x00}};
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    for (const std::vector<unsigned char>& b : bad)
+        EXPECT_EQ(trader.SetLoginServerKey(b.data(), static_cast<int>(b.size())), 0);
+    // 512 bits is a key all the same: the login then tells that it does not fit the block.
+    const std::vector<unsigned char> small = PublicKeyDer(512);
+    EXPECT_EQ(trader.SetLoginServerKey(small.data(), static_cast<int>(small.size())), 1);
+    ASSERT_EQ(trader.SetLoginServerKey(good.data(), static_cast<int>(good.size())), 1);
+    for (const std::vector<unsigned char>& b : bad)
+        EXPECT_EQ(trader.SetLoginServerKey(b.data(), static_cast<int>(b.size())), 0);
+    ASSERT_EQ(Login(), TRT_DONE);
+    ZqxCloseSocket(sock);
+    sock = ZQX_INVALID_SOCKET;
+
+    LoginTrader keyless;
+    keyless.AddTradeServer(Address(sim->Port()).c_str());
+    keyless.ClearEvents();
+    TaskInfo t = HostTask();
+    EXPECT_EQ(keyless.TaskLogin(&sock, 0, &t), TRT_ERROR);
+    EXPECT_EQ(keyless.Events(),
+              (Events{FailureLog(kZqxTextRsaInitFailed), Error(1, kZqxTextRsaInitFailed)}));
+}
+
 // Each failure with the same server listed twice: the failures that move on to the next
 // server reach the server twice, the others once.
 TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
     const std::vector<unsigned char> good = key->PublicDer();
-    const std::vector<unsigned char> garbage(140, 0x5A);
     const std::vector<unsigned char> small = PublicKeyDer(512);
     const struct {
         const char* name;
@@ -304,7 +335,6 @@ TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
         const char* message;
         int connections;
     } cases[] = {
-        {"key not parsing", SimFault::kNone, &garbage, 1, kZqxTextRsaInitFailed, 1},
         {"key of 512 bits", SimFault::kNone, &small, 1, kZqxTextRsaFailed, 1},
         {"close on accept", SimFault::kCloseOnAccept, &good, 14, kZqxTextConnectRecvFailed, 2},
         {"close after opening", SimFault::kCloseAfterOpening, &good, 14, kZqxTextConnectRecvFailed,

@@ -53,6 +53,15 @@ int SetConnectionKey(const char* passphrase, ZqxDesKey* ks) {
     return result == 0 ? 1 : 0;
 }
 
+int IsRsaPublicKeyDer(const unsigned char* der, uint32_t length) {
+    if (der == nullptr || length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return 0;
+    const unsigned char* p = der;
+    RSA* rsa = d2i_RSAPublicKey(nullptr, &p, static_cast<long>(length));
+    if (!rsa) return 0;
+    RSA_free(rsa);
+    return p == der + length ? 1 : 0;
+}
+
 ZqxOpeningResult BuildOpeningBlock(const unsigned char* der, uint32_t derLength, const char* broker,
                                    const char* passphrase, unsigned char block[kOpeningBlockSize]) {
     const unsigned char* p = der;

@@ -4,6 +4,7 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "connection/frame_codec.h"
 #include "connection/login_servers.h"
 #include "connection/proxy.h"
 #include "foundation/request_text.h"
@@ -106,6 +107,8 @@ void CRavuZaduve::SetProxy(CZqxProxy* settings) {
 
 int CRavuZaduve::SetLoginServerKey(const unsigned char* der, int length) {
     if (!der || length <= 0 || length > static_cast<int>(sizeof(loginServerKey))) return 0;
+    // Checked now rather than at the login: bytes that are no key leave the one before.
+    if (!zqx::IsRsaPublicKeyDer(der, static_cast<uint32_t>(length))) return 0;
     std::memcpy(loginServerKey, der, static_cast<size_t>(length));
     loginServerKeyLength = length;
     return 1;
