@@ -969,8 +969,15 @@ TEST_P(TaskLoopStopThreaded, AStopWakesTheLoopWhereverItSleeps) {
     EXPECT_TRUE(ended);
     loop.join();
     EXPECT_EQ(trader.Events().back(), Gbk("Log|0|", kZqxTextQuitTrading));
-    // A login that a stop ends says nothing to the host.
-    EXPECT_EQ(trader.EventsStartingWith("On").size(), callbacks);
+    // A login whose request went out hears its outcome at once, as a missing answer tells it;
+    // elsewhere a stop says nothing to the host.
+    const Events told = trader.EventsStartingWith("On");
+    if (c.where == Asleep::kLoginAnswer) {
+        EXPECT_EQ(told.size(), callbacks + 1);
+        EXPECT_EQ(told.back(), Gbk("OnLoginResult|14|", kZqxTextLoginRecvTimeout) + "|NULL|1");
+    } else {
+        EXPECT_EQ(told.size(), callbacks);
+    }
 }
 
 // Which operation each task type reaches, and what the common request hands on. A marker task

@@ -172,7 +172,9 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::ReceiveAnswer(ZQX_S
     char answer[zqx::kLoginTextSize];
     unsigned char work[zqx::kFrameMax];
     const int received = zqx::RecvFrame(s, &trader.desKey, answer, work, &watch);
-    if (received < 0) return Done();
+    // The request is out and its outcome is not known: a host's login hears at once what a
+    // missing answer would have told it, rather than nothing at all.
+    if (received < 0) return Report(14, kZqxTextLoginRecvTimeout);
     if (received == 0) return NextServer(kZqxTextLoginRecvTimeout);
 
     char field[32];
