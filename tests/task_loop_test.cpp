@@ -19,6 +19,7 @@
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testhooks.h"
+#include "sim_faults.h"
 #include "sim_script.h"
 #include "sim_server.h"
 #include "support/capture_adapter.h"
@@ -883,6 +884,52 @@ TEST_F(TaskLoopThreaded, HeadFieldsWrittenAfterTheLoginAreCheckedAtEveryUseAndNe
     ZqxTestAdvanceTicks(10000);
     ASSERT_TRUE(WaitFor(Gbk("Logs|0|2|[2|]|[", kZqxTextBadAccountID) + "]"));
     EXPECT_EQ(sim.ConnectionCount(), connections);
+}
+
+// The request faults zqx-sim takes on its command line, by their names, against the loop: each
+// request of the named code meets its fault, the others are answered as scripted.
+TEST_F(TaskLoopThreaded, RequestFaultsByNameMeetTheRequestsOfTheirCode) {
+    const struct {
+        const char* spec;
+        std::string cause;  // the log line of the loss; empty: the connection stays
+    } cases[] = {
+        {"6012=drop", Gbk("Log|0|2|", kZqxTextRecvFailed) + Detail(kZqxTextPeerClosed)},
+        {"any=reset", Gbk("Log|0|2|", kZqxTextRecvFailed) + "*"},
+        {"6012=garbage", Gbk("Log|0|2|", kZqxTextBadData)},
+        {"6012=illegal", Gbk("Log|0|2|", kZqxTextIllegalPacket)},
+        {"6012=silence", ""},
+    };
+    script.On(6013, {{"A|6013|{no}|fine|"}});
+    int32_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        zqxsim::SimRequestFault fault;
+        std::string why;
+        ASSERT_TRUE(zqxsim::ParseSimRequestFault(c.spec, &fault, &why)) << why;
+        sim.SetRequestHandler(zqxsim::WithRequestFaults(sim, {fault}, script.Handler()));
+        LogIn();
+        const size_t lost = Count("OnConnectionStatus|0|-1");
+        if (fault.code != 0) {
+            Queue(Task(ZQX_TASK_QUERY_TRADE, ++id));  // another code: answered
+            const std::string answered = "|" + std::to_string(id) + "|A|6013|";
+            bool found = false;
+            for (uint32_t waited = 0; !found && waited < kWaitMs; waited += 1, Idle(1))
+                for (const std::string& e : trader.EventsStartingWith("QueryTradeResult|"))
+                    found = found || (e.find(answered) != std::string::npos &&
+                                      e.find("|fine|") != std::string::npos);
+            ASSERT_TRUE(found);
+        }
+        Queue(Task(ZQX_TASK_QUERY_ACCOUNT, ++id));
+        if (c.cause.empty()) {
+            ASSERT_TRUE(sim.WaitForLines(1, kWaitMs));
+            Idle(30);
+            EXPECT_EQ(Count("OnConnectionStatus|0|-1"), lost);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", lost + 1));
+        ExpectTail({c.cause, "Log|3149|*", "OnQueryAccountResult|14|*", "Log|3072|0|0",
+                    "OnConnectionStatus|0|-1"});
+    }
 }
 
 // A server that asks for the re-queries in every line of a flood of frames queues one set of
