@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "foundation/trader_side.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testhooks.h"
@@ -43,7 +44,7 @@ void Idle(uint32_t ms) {
 class LoopTrader : public CaptureAdapter {
 public:
     explicit LoopTrader(const char* account = kAccount) : CaptureAdapter(nullptr, 0, account) {
-        loginTimeoutMs = 2000;
+        Side()->loginTimeoutMs = 2000;
     }
 
     // "R|<mac>|<no>|<code>|||<account>|<password>|", sent as the base builders do.
@@ -57,7 +58,7 @@ public:
     ZQX_SOCKET Socket() const { return socket; }
     // An adapter's own store, past RequestStop.
     void StoreStop(int32_t value) { stopRequested = value; }
-    void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
+    void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
 
     // What the query-account task does instead of sending, when set (runs on the loop thread).
     std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
