@@ -41,8 +41,9 @@ public:
     // Closes the connection and returns the position, detail and bank records to the pool.
     virtual void Close();
 
-    // ---- The virtual interface. Declaration order is vtable order: adapters built against
-    // ---- this header depend on it, so entries are never moved, only appended.
+    // ---- The virtual interface, in the order of the Microsoft ABI's vtable (one destructor
+    // ---- slot first): adapters built against this header depend on it, so entries are never
+    // ---- moved, only appended, and overloads of one name are declared in reverse.
 
     // Host callbacks; every adapter implements them. error is never NULL; data is NULL unless
     // an adapter passes its own record; id is the task's requestID; last is 1 on the final call
@@ -138,9 +139,12 @@ public:
     virtual TRT TaskBankTransfer(ZQX_SOCKET sock, TaskInfo* task);
     virtual TRT TaskQueryCFMMC(ZQX_SOCKET sock, TaskInfo* task);
     // The adapter's own requests (normal, margin-account and common); the base does nothing.
-    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, int code);
-    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code);
+    // Declared in reverse: the Microsoft ABI puts the overloads of one name together at the
+    // first one's place in reverse declaration order, so there they sit as int, TListBuffer&,
+    // CKWData&.
     virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, CKWData& records, int code);
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code);
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, int code);
 
     // Notices and answers. The base operations do nothing unless noted.
     virtual void ProcessNotify(const char* line);
