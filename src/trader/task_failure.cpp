@@ -7,6 +7,8 @@
 
 #include "CRavuZaduve.h"
 #include "foundation/request_text.h"
+#include "foundation/trader_side.h"
+#include "foundation/zqx_texts.h"
 
 namespace {
 
@@ -76,7 +78,9 @@ void CRavuZaduve::ReportTaskFailure(const TaskInfo* task, const char* message) {
 }
 
 const char* CRavuZaduve::RequestHeadRefusal() const {
-    if (accountIDRefusal) return accountIDRefusal;
+    const zqx::TraderSide* side = Side();
+    if (!side) return kZqxTextTraderNoMemory;
+    if (side->accountIDRefusal) return side->accountIDRefusal;
     return zqx::RequestHeadRefusal(accountInfo.AccountID, sizeof(accountInfo.AccountID), macAddr,
                                    sizeof(macAddr));
 }

@@ -3,12 +3,12 @@
 // A take copies the record at the queue's head and moves the head on; the taken records are
 // zeroed where they stand (a login task carries a password) and dropped in batches: all of
 // them when the queue runs empty, and when an add would grow the list while they make up half
-// of it; so a take costs the same whatever the queue's length. Without its state (memory ran out) a
-// take moves the queue as a plain list would.
+// of it; so a take costs the same whatever the queue's length. The head lives in the trader's
+// side record; without one (memory ran out) a take moves the queue as a plain list would.
 #include <cstring>
 
 #include "CRavuZaduve.h"
-#include "trader/task_queue_state.h"
+#include "foundation/trader_side.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ void CRavuZaduve::AddTask(TaskInfo* task) {
 
 TaskInfo* CRavuZaduve::GetTask(TaskInfo& out) {
     CAutoLock lock(&taskLock);
-    zqx::TaskQueueState* state = tasks.GetNum() > 0 ? zqx::FindTaskQueueState(this, true) : nullptr;
-    const int32_t head = state ? state->head : 0;
+    zqx::TraderSide* state = tasks.GetNum() > 0 ? Side() : nullptr;
+    const int32_t head = state ? state->taskHead : 0;
     if (tasks.GetNum() <= head) {
         std::memset(&out, 0, sizeof(out));
         return nullptr;
@@ -42,11 +42,11 @@ TaskInfo* CRavuZaduve::GetTask(TaskInfo& out) {
         return &out;
     }
     std::memset(tasks.GetPtr() + static_cast<size_t>(head) * sizeof(TaskInfo), 0, sizeof(TaskInfo));
-    state->head = head + 1;
-    state->taken += 1;
-    if (state->head == tasks.GetNum()) {
+    state->taskHead = head + 1;
+    state->tasksTaken += 1;
+    if (state->taskHead == tasks.GetNum()) {
         tasks.Clear();  // only taken records are left
-        state->head = 0;
+        state->taskHead = 0;
     }
     return &out;
 }
@@ -56,20 +56,20 @@ void CRavuZaduve::DropTakenTasks() {
     // keep filling while it drains stays within twice its length.
     const int64_t capacity = tasks.GetBufferSize() / static_cast<int64_t>(sizeof(TaskInfo));
     if (tasks.GetNum() + 1 < capacity) return;
-    zqx::TaskQueueState* state = zqx::FindTaskQueueState(this, false);
-    if (!state || state->head < kDropBatch || state->head * 2 < tasks.GetNum()) return;
+    zqx::TraderSide* state = Side();
+    if (!state || state->taskHead < kDropBatch || state->taskHead * 2 < tasks.GetNum()) return;
     // Moves no more records than were taken since the last drop.
-    tasks.Delete(0, state->head);
-    state->head = 0;
+    tasks.Delete(0, state->taskHead);
+    state->taskHead = 0;
 }
 
 bool CRavuZaduve::RequeryStillQueued() {
     CAutoLock lock(&taskLock);
-    zqx::TaskQueueState* state = zqx::FindTaskQueueState(this, true);
+    zqx::TraderSide* state = Side();
     if (!state) return false;
-    if (state->requeryQueued && state->taken <= state->requeryAt) return true;
+    if (state->requeryQueued && state->tasksTaken <= state->requeryAt) return true;
     state->requeryQueued = true;
-    state->requeryAt = state->taken + static_cast<uint64_t>(tasks.GetNum() - state->head);
+    state->requeryAt = state->tasksTaken + static_cast<uint64_t>(tasks.GetNum() - state->taskHead);
     return false;
 }
 

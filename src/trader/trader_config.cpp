@@ -8,6 +8,7 @@
 #include "connection/login_servers.h"
 #include "connection/proxy.h"
 #include "foundation/request_text.h"
+#include "foundation/trader_side.h"
 #include "foundation/zqx_texts.h"
 
 namespace {
@@ -106,10 +107,12 @@ void CRavuZaduve::SetProxy(CZqxProxy* settings) {
 }
 
 int CRavuZaduve::SetLoginServerKey(const unsigned char* der, int length) {
-    if (!der || length <= 0 || length > static_cast<int>(sizeof(loginServerKey))) return 0;
+    zqx::TraderSide* side = Side();
+    if (!side || !der || length <= 0 || length > static_cast<int>(sizeof(side->loginServerKey)))
+        return 0;
     // Checked now rather than at the login: bytes that are no key leave the one before.
     if (!zqx::IsRsaPublicKeyDer(der, static_cast<uint32_t>(length))) return 0;
-    std::memcpy(loginServerKey, der, static_cast<size_t>(length));
-    loginServerKeyLength = length;
+    std::memcpy(side->loginServerKey, der, static_cast<size_t>(length));
+    side->loginServerKeyLength = length;
     return 1;
 }

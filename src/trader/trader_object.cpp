@@ -8,7 +8,6 @@
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
-#include "trader/task_queue_state.h"
 
 namespace {
 constexpr uint32_t kLockSpinCount = 4000;
@@ -43,9 +42,7 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
       banks(nullptr),
       commonData6103(16, 204, 16),
       commonData6106(16, 88, 16),
-      contracts(0, sizeof(CZqxTraderContract), 256),
-      loginServerKeyLength(0),
-      loginTimeoutMs(10000) {
+      contracts(0, sizeof(CZqxTraderContract), 256) {
     std::memset(broker, 0, sizeof(broker));
     std::memset(loginValue, 0, sizeof(loginValue));
     std::memset(&accountInfo, 0, sizeof(accountInfo));
@@ -63,14 +60,17 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
     std::memset(quoteServers, 0, sizeof(quoteServers));
     std::memset(exchangeAccounts, 0, sizeof(exchangeAccounts));
     std::memset(&accountSummary, 0, sizeof(accountSummary));
-    std::memset(loginServerKey, 0, sizeof(loginServerKey));
     CopyText(hostVersion, sizeof(hostVersion), "zarq");
 
     CopyText(accountInfo.AccountID, sizeof(accountInfo.AccountID), accountID);
     accountInfo.Platform = platform;
-    if (accountID &&
-        strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
-        accountIDRefusal = kZqxTextAccountIDTooLong;
+    // Without its side record the trader refuses every task (RequestHeadRefusal). The account
+    // ID's characters are checked at every use; only a cut is known here alone.
+    if (zqx::TraderSide* side = zqx::MakeTraderSide(this)) {
+        if (accountID &&
+            strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
+            side->accountIDRefusal = kZqxTextAccountIDTooLong;
+        }
     }
 
     tradeParams.MarginPriceType = '4';
@@ -87,7 +87,7 @@ CRavuZaduve::~CRavuZaduve() {
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
     zqx::DropBookState(this);
-    zqx::DropTaskQueueState(this);
+    zqx::DropTraderSide(this);
     // The record sets, lists and the event go with their members.
 }
 
@@ -102,6 +102,10 @@ void CRavuZaduve::Close() {
     ClearPosition();
     ClearPositionDetail();
     ClearBanks();
+}
+
+zqx::TraderSide* CRavuZaduve::Side() const {
+    return zqx::FindTraderSide(this);
 }
 
 void* CRavuZaduve::Alloc() {
