@@ -6,6 +6,14 @@ sim=$1 dir=$2
 rm -rf "$dir"
 mkdir -p "$dir"
 fail=0
+# The port a server started in the background prints once it listens (waits up to 10 s).
+port_of() {
+    for _ in $(seq 100); do
+        grep -q '^port ' "$1" && break
+        sleep 0.1
+    done
+    sed -n 's/^port //p' "$1"
+}
 "$sim" --help >"$dir/help.txt" 2>"$dir/help.err" && grep -q '^usage: zqx-sim' "$dir/help.txt" &&
     [ ! -s "$dir/help.err" ] || { echo "check-sim: --help"; fail=1; }
 "$sim" --version | grep -qE '^zqx-sim [0-9]+\.[0-9]+\.[0-9]+$' || { echo "check-sim: --version"; fail=1; }
@@ -23,11 +31,7 @@ done
 # standard input is empty.
 "$sim" --key-file "$dir/k.der" --step-ms 0 </dev/null >"$dir/first.out" 2>"$dir/first.err" &
 first=$!
-for _ in $(seq 100); do
-    grep -q '^port ' "$dir/first.out" && break
-    sleep 0.1
-done
-port=$(sed -n 's/^port //p' "$dir/first.out")
+port=$(port_of "$dir/first.out")
 grep -q "no --account given" "$dir/first.err" || { echo "check-sim: no warning"; fail=1; }
 # The port is taken: the second one says why it cannot listen.
 "$sim" --account a=b --port "$port" --key-file "$dir/k2.der" >/dev/null 2>"$dir/second.err"
@@ -39,11 +43,7 @@ kill -0 $first 2>/dev/null || { echo "check-sim: it stopped on its own"; fail=1;
 "$sim" --account a=b --key-file "$dir/k3.der" --step-ms 0 --fault close-on-accept \
     --fault-connections 1 --on-request any=garbage </dev/null >"$dir/third.out" 2>"$dir/third.err" &
 third=$!
-for _ in $(seq 100); do
-    grep -q '^port ' "$dir/third.out" && break
-    sleep 0.1
-done
-port3=$(sed -n 's/^port //p' "$dir/third.out")
+port3=$(port_of "$dir/third.out")
 if exec 3<>"/dev/tcp/127.0.0.1/$port3"; then
     timeout 5 cat <&3 >/dev/null || { echo "check-sim: the faulty connection stayed open"; fail=1; }
     exec 3>&-
