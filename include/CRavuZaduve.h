@@ -5,7 +5,6 @@
 // and the result stores. The library never holds both.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "CKWData.h"
@@ -463,8 +462,8 @@ protected:
     CRavuZaduve* next;
     volatile int32_t logStatus;
     volatile int32_t batchQuery;
-    std::atomic<uint32_t> updateTick;
-    std::atomic<uint32_t> lastQueryTick;
+    volatile uint32_t updateTick;
+    volatile uint32_t lastQueryTick;
     int32_t cancelCount;
     CZqxOptions* options;
     TListBuffer orders;
