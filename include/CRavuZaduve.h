@@ -3,6 +3,10 @@
 // Holds the host's configuration, the connection state, the task queue and the local book, and
 // the two locks that guard them: taskLock guards only the task queue; queryLock guards the book
 // and the result stores. The library never holds both.
+//
+// Exceptions cross the library's boundary in neither direction: its calls throw nothing (failures
+// are results), and the overrides it calls must not throw; one that does ends the process where
+// the library called it (std::terminate), in every build.
 #pragma once
 
 #include <cstdint>
