@@ -3,9 +3,12 @@
 // Holds the host's configuration, the connection state, the task queue and the local book, and
 // the two locks that guard them: taskLock guards only the task queue; queryLock guards the book
 // and the result stores. The library never holds both.
+//
+// Exceptions cross the library's boundary in neither direction: its calls throw nothing (failures
+// are results), and the overrides it calls must not throw; one that does ends the process where
+// the library called it (std::terminate), in every build.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "CKWData.h"
@@ -469,8 +472,8 @@ protected:
     CRavuZaduve* next;
     volatile int32_t logStatus;
     volatile int32_t batchQuery;
-    std::atomic<uint32_t> updateTick;
-    std::atomic<uint32_t> lastQueryTick;
+    volatile uint32_t updateTick;
+    volatile uint32_t lastQueryTick;
     int32_t cancelCount;
     CZqxOptions* options;
     TListBuffer orders;

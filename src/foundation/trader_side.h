@@ -63,8 +63,9 @@ struct TraderSide {
     OrdersIniView* ordersIni = nullptr;
 };
 
-// Makes the trader's record afresh (a stale one at the same address goes); NULL when memory ran
-// out. Only the trader's constructor calls it.
+// Makes the trader's record afresh; NULL when memory ran out. Only the trader's constructor calls
+// it. A stale record at the same address (a trader that was never destroyed) goes; the book's
+// parts it held are lost with that trader.
 TraderSide* MakeTraderSide(const CRavuZaduve* trader);
 
 // The trader's record; NULL only when its constructor could not make one. The record's fields

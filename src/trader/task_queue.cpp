@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/trader_side.h"
 
 namespace {
@@ -78,5 +79,7 @@ unsigned long CRavuZaduve::WaitTask(unsigned long ms) {
 }
 
 unsigned ZQX_THREADCALL CRavuZaduve::TaskThread(void* trader) {
-    return trader ? static_cast<CRavuZaduve*>(trader)->Run_NotTask() : 0;
+    if (!trader) return 0;
+    // Every callback of the task thread runs below this barrier, the adapter's own loop included.
+    return zqx::Barrier([trader] { return static_cast<CRavuZaduve*>(trader)->Run_NotTask(); });
 }
