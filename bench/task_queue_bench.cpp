@@ -74,22 +74,25 @@ void BM_TaskQueue_Steady(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskQueue_Steady)->Arg(1000)->Arg(100000);
 
-// The take of a plain list for comparison: copy the first record out, move the rest forward.
-// Quadratic in the queue's length, so it runs at 1 000 and 10 000 only.
+// The take of a list that moves the rest forward (what a removal at the front once did): copy
+// the first record out, move the others down, zero the vacated last one. Quadratic in the
+// queue's length, so it runs at 1 000 and 10 000 only.
 void BM_TaskQueue_FrontDeleteBaseline(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    TListBuffer list(0, sizeof(TaskInfo), 16);
+    std::vector<TaskInfo> list(static_cast<size_t>(n));
     TaskInfo task = QueryTask(1);
     TaskInfo out;
     for (auto _ : state) {
         state.PauseTiming();
         for (int32_t i = 0; i < n; ++i)
-            list.AddItem(&task, 1);
+            list[static_cast<size_t>(i)] = task;
         state.ResumeTiming();
-        while (list.GetNum() > 0) {
-            list.GetItem(0, &out, 1);
-            list.Delete(0, 1);
+        for (int32_t num = n; num > 0; --num) {
+            std::memcpy(&out, &list[0], sizeof(out));
+            std::memmove(&list[0], &list[1], sizeof(TaskInfo) * static_cast<size_t>(num - 1));
+            std::memset(&list[static_cast<size_t>(num - 1)], 0, sizeof(TaskInfo));
             benchmark::DoNotOptimize(out.requestID);
+            benchmark::ClobberMemory();
         }
     }
     state.SetItemsProcessed(state.iterations() * n);

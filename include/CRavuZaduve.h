@@ -465,8 +465,7 @@ protected:
     int32_t tradeDate;
     int32_t lastTradeDate;
     int32_t adapterValue;
-    // The task queue (under taskLock): GetTask takes from its head, so records in front of the
-    // oldest untaken task may be taken ones, zeroed, until they are dropped in a batch.
+    // The task queue (under taskLock): the queued tasks, oldest first; GetTask takes the first.
     TListBuffer tasks;
     CRITICAL_SECTION taskLock;
     CRITICAL_SECTION queryLock;
@@ -505,7 +504,4 @@ private:
     // them taken yet: a further request merges into them. Otherwise it notes that a new set
     // is queued from here on and returns false.
     bool RequeryStillQueued();
-    // Drops the taken records in front of the queue when an add would otherwise grow the
-    // list and they make up half of it (taskLock held).
-    void DropTakenTasks();
 };

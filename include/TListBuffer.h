@@ -3,7 +3,9 @@
 // With an item size of 1 it is a growing character string whose bytes after the content stay
 // zero; with a larger item size it is an array of records copied in and out whole, optionally
 // sorted by a caller's comparison and searched by binary search. Growth is by a fixed step of
-// items, never by doubling. Not thread-safe: the owner serialises access.
+// items, never by doubling. A removal at the front moves none of the other items, so a list
+// used as a queue takes from its head at the same cost whatever its length. Not thread-safe:
+// the owner serialises access.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +81,8 @@ public:
 
 private:
     int32_t AllocMem(int32_t n);
+    // Moves the items to the block's start, giving back the space freed at the front.
+    void Compact();
 
     char* buffer;
     int32_t bufferSize;

@@ -85,6 +85,11 @@ public:
             out.push_back(t);
         return out;
     }
+    // An adapter's own clearing of the queue, under the queue's lock.
+    void ClearQueue() {
+        CAutoLock lock(&taskLock);
+        tasks.Clear();
+    }
 };
 
 class AnswerRouting : public ::testing::Test {
@@ -218,6 +223,13 @@ TEST_F(AnswerRouting, RequeryRequestsMergeIntoTheSetStillQueued) {
     Process({"A|56002|0|"});
     Process({"A|56002|0|"});
     EXPECT_EQ(trader.TakeQueue().size(), 5u);
+
+    // A set the adapter removed from the queue itself is not merged into: a fresh one goes in.
+    trader.AddTask(&host);
+    Process({"A|56002|0|"});
+    trader.ClearQueue();
+    Process({"A|56002|0|"});
+    EXPECT_EQ(trader.TakeQueue().size(), 4u);
 }
 
 TEST_F(AnswerRouting, UnknownNumberGetsAnAllZeroRecordAndRemovesNothing) {

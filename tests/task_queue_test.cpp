@@ -51,15 +51,16 @@ TEST(TaskQueue, OldestFirstThenNullWithZeroedRecord) {
 }
 
 // A take copies the oldest record out and leaves the others where they stand (no move of the
-// whole queue); across the drops of taken records, adds and takes keep their order and their
-// records whole, and a taken record leaves nothing of itself (a password) in the queue.
+// whole queue); the trader's tasks list holds exactly the queued tasks, oldest first, as an
+// adapter reading it sees them; adds and takes keep their order and their records whole, and a
+// taken record leaves nothing of itself (a password) behind.
 class QueueTrader : public CaptureAdapter {
 public:
     const TaskInfo* Stored() { return reinterpret_cast<const TaskInfo*>(tasks.GetPtr()); }
     int32_t StoredCount() const { return tasks.GetNum(); }
 };
 
-TEST(TaskQueue, TakesLeaveTheRestInPlaceAndKeepTheOrderAcrossDrops) {
+TEST(TaskQueue, TakesLeaveTheRestInPlaceAndTheListHoldsTheQueue) {
     QueueTrader trader;
     int32_t added = 0;
     int32_t taken = 0;
@@ -81,23 +82,28 @@ TEST(TaskQueue, TakesLeaveTheRestInPlaceAndKeepTheOrderAcrossDrops) {
             ASSERT_EQ(std::string(out.extra), "extra " + std::to_string(taken));
         }
     };
+    auto expectQueue = [&] {
+        ASSERT_EQ(trader.StoredCount(), added - taken);
+        for (int32_t i = 0; i < trader.StoredCount(); ++i)
+            ASSERT_EQ(trader.Stored()[i].requestID, taken + 1 + i);
+    };
     add(10);
+    const TaskInfo* first = &trader.Stored()[0];
     const TaskInfo* second = &trader.Stored()[1];
     take(1);
     EXPECT_EQ(second->requestID, 2);  // where it was before the take
+    EXPECT_EQ(trader.Stored(), second);
+    // The taken record's password is gone (its last bytes are the list's own).
+    const std::string left(reinterpret_cast<const char*>(first), sizeof(TaskInfo));
+    EXPECT_EQ(left.find("secret"), std::string::npos);
+    EXPECT_EQ(left.find("extra"), std::string::npos);
+    expectQueue();
     add(300);
     take(200);
+    expectQueue();
     add(77);
     take(150);
-    // Whatever taken records are still stored hold nothing.
-    for (int32_t i = 0; i < trader.StoredCount(); ++i) {
-        const TaskInfo& t = trader.Stored()[i];
-        if (t.requestID == 0) {
-            EXPECT_TRUE(AllZero(t));
-        } else {
-            EXPECT_GT(t.requestID, taken);
-        }
-    }
+    expectQueue();
     take(added - taken);
     TaskInfo out;
     EXPECT_EQ(trader.GetTask(out), nullptr);

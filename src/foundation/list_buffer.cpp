@@ -1,4 +1,13 @@
 // TListBuffer: one heap block of fixed-size items, grown by a fixed step, tail kept zero.
+//
+// A removal at the front moves no items: the list's start (buffer) moves on inside the block,
+// so a queue taken from its head costs the same whatever its length. The block therefore starts
+// with a hidden prefix, and the four bytes just before buffer always hold buffer's distance from
+// the block's true start, which every reallocation and free goes through. The space freed at
+// the front is zero; it is given back by moving the items to the block's start when it is at
+// least as large as they are, or when the end has no room for an addition, and at once when
+// the list runs empty. bufferSize counts the bytes from buffer to the block's end, so what is
+// written at GetPtr() up to GetBufferSize() still lies inside the block.
 #include "TListBuffer.h"
 
 #include <cinttypes>
@@ -20,13 +29,38 @@ inline int32_t Min32(int32_t a, int32_t b) {
     return a < b ? a : b;
 }
 
+// The hidden prefix in front of the items: a multiple of every alignment the heap gives, so the
+// items keep the alignment they would have at the block's start.
+constexpr int32_t kPrefix = 16;
+constexpr size_t kDistanceBytes = sizeof(uint32_t);
+
+// buffer's distance from its block's start (kPrefix plus the space freed at the front).
+inline uint32_t Distance(const char* buffer) {
+    uint32_t d;
+    std::memcpy(&d, buffer - kDistanceBytes, sizeof d);
+    return d;
+}
+
+inline void SetDistance(char* buffer, uint32_t d) {
+    std::memcpy(buffer - kDistanceBytes, &d, sizeof d);
+}
+
+inline char* BlockOf(char* buffer) {
+    return buffer ? buffer - Distance(buffer) : nullptr;
+}
+
+// Bytes freed at the front of the list.
+inline int32_t FrontSpace(const char* buffer) {
+    return buffer ? static_cast<int32_t>(Distance(buffer)) - kPrefix : 0;
+}
+
 // A source that lies in the buffer's own block would be moved or freed by the growth (and, for
 // an insertion, shifted by the move) before it is read: such a source is copied aside first.
 class SourceCopy {
 public:
-    SourceCopy(const char* block, int32_t blockSize, const void* src, size_t bytes) : data(src) {
+    SourceCopy(char* buffer, int32_t bufferSize, const void* src, size_t bytes) : data(src) {
         const char* p = static_cast<const char*>(src);
-        if (block != nullptr && p >= block && p < block + blockSize) {
+        if (buffer != nullptr && p >= BlockOf(buffer) && p < buffer + bufferSize) {
             copy = static_cast<char*>(std::malloc(bytes));
             if (copy) std::memcpy(copy, src, bytes);
             data = copy;
@@ -63,17 +97,44 @@ TListBuffer::~TListBuffer() {
 
 int32_t TListBuffer::SetBufferSize(int32_t bytes) {
     if (bytes <= 0 || bytes <= bufferSize) return bufferSize;
-    char* grown = static_cast<char*>(ZqxReallocBlock(buffer, static_cast<size_t>(bytes)));
+    // The front space and bufferSize together must stay within 32 bits, as they become one
+    // bufferSize when the front space comes back.
+    if (static_cast<int64_t>(bytes) + FrontSpace(buffer) > INT32_MAX) Compact();
+    const int32_t front = FrontSpace(buffer);
+    const size_t total = static_cast<size_t>(kPrefix) + static_cast<size_t>(front) + bytes;
+    char* grown = static_cast<char*>(ZqxReallocBlock(BlockOf(buffer), total));
     if (grown == nullptr) return bufferSize;  // the old block is still ours, untouched
-    std::memset(grown + bufferSize, 0, static_cast<size_t>(bytes - bufferSize));
-    buffer = grown;
+    const bool fresh = buffer == nullptr;
+    buffer = grown + kPrefix + front;
+    if (fresh) std::memset(grown, 0, kPrefix);
+    SetDistance(buffer, static_cast<uint32_t>(kPrefix + front));
+    std::memset(buffer + bufferSize, 0, static_cast<size_t>(bytes - bufferSize));
     bufferSize = bytes;
     maxNum = bufferSize / itemSize;
     return bufferSize;
 }
 
+void TListBuffer::Compact() {
+    const int32_t front = FrontSpace(buffer);
+    if (front == 0) return;
+    char* block = BlockOf(buffer);
+    const size_t live = Bytes(num, itemSize);
+    std::memmove(block + kPrefix, buffer, live);
+    // Zero from the items' new end to their old end. The front space is zero already but for the
+    // distance just before buffer: a drain that empties a long list zeroes four bytes here.
+    char* from = block + kPrefix + live;
+    if (from < buffer - kDistanceBytes) from = buffer - kDistanceBytes;
+    std::memset(from, 0, static_cast<size_t>(buffer + live - from));
+    buffer = block + kPrefix;
+    SetDistance(buffer, kPrefix);
+    bufferSize += front;
+    maxNum = bufferSize / itemSize;
+}
+
 void TListBuffer::SetItemSize(int32_t newItemSize) {
     if (newItemSize <= 0) return;
+    num = 0;
+    Compact();
     if (buffer != nullptr) std::memset(buffer, 0, static_cast<size_t>(bufferSize));
     itemSize = newItemSize;
     maxNum = bufferSize / itemSize;
@@ -85,7 +146,7 @@ void TListBuffer::SetAddNum(int32_t newAddNum) {
 }
 
 void TListBuffer::Free() {
-    std::free(buffer);
+    std::free(BlockOf(buffer));
     buffer = nullptr;
     bufferSize = 0;
     maxNum = 0;
@@ -94,15 +155,28 @@ void TListBuffer::Free() {
 }
 
 void TListBuffer::FreeUpperSize(int limit) {
-    if (bufferSize > limit) Free();
+    // The block's size, the space freed at the front included.
+    if (static_cast<int64_t>(bufferSize) + FrontSpace(buffer) > limit) Free();
 }
 
 int32_t TListBuffer::AllocMem(int32_t n) {
     // Strictly less: an addition that needs no growth always leaves one free item, which keeps
     // a zero byte after the content of a character buffer.
     if (static_cast<int64_t>(num) + n < maxNum) return maxNum;
+    // No room at the end. Front space at least as large as the items comes back: moving them
+    // costs no more than the removals that freed it.
+    const int64_t live = static_cast<int64_t>(num) * itemSize;
+    int64_t front = FrontSpace(buffer);
+    if (front > 0 && front >= live) {
+        Compact();
+        front = 0;
+        if (static_cast<int64_t>(num) + n < maxNum) return maxNum;
+    }
     const int64_t items = static_cast<int64_t>(num) + (n > addNum ? n : addNum);
-    const int64_t bytes = items * itemSize + 10;
+    // Smaller front space stays; the end gets the room the front lacks besides the step, so that
+    // a list taken from at its head while it is added to (a queue at a steady depth) next finds
+    // its end full only once the front space has grown as large as the items.
+    const int64_t bytes = items * itemSize + 10 + (front > 0 ? live - front : 0);
     // A block beyond 32 bits cannot be described by bufferSize: fail as a reallocation would.
     if (bytes <= INT32_MAX) SetBufferSize(static_cast<int32_t>(bytes));
     // Without the growth, n items may still just fit. Records may take the last free item; a
@@ -213,6 +287,20 @@ int32_t TListBuffer::Delete(int32_t pos, int32_t n) {
     if (num == 0 || pos < 0 || pos >= num || n < 0) return num;
     if (n > num - pos) n = num - pos;
     if (n == 0) return num;
+    if (pos == 0) {
+        // From the front: the start moves on over the zeroed items, nothing else moves.
+        const size_t gone = Bytes(n, itemSize);
+        const uint32_t distance = Distance(buffer) + static_cast<uint32_t>(gone);
+        // The old distance goes too: the front space stays zero but for the new one.
+        std::memset(buffer - kDistanceBytes, 0, kDistanceBytes + gone);
+        buffer += gone;
+        SetDistance(buffer, distance);
+        bufferSize -= static_cast<int32_t>(gone);
+        maxNum = bufferSize / itemSize;
+        num -= n;
+        if (num == 0) Compact();  // an empty list starts at its block's start again
+        return num;
+    }
     char* at = buffer + Bytes(pos, itemSize);
     std::memmove(at, at + Bytes(n, itemSize), Bytes(num - pos - n, itemSize));
     num -= n;
@@ -229,6 +317,7 @@ void TListBuffer::Clear() {
     if (buffer != nullptr) std::memset(buffer, 0, Bytes(num, itemSize));
     num = 0;
     sorted = 0;
+    Compact();
 }
 
 void TListBuffer::Init() {

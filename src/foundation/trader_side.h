@@ -43,13 +43,9 @@ struct TraderSide {
     const char* accountIDRefusal = nullptr;
 
     // -- task queue (under taskLock)
-    // Records before it in tasks were taken (and zeroed); the queue is tasks[taskHead, num).
-    int32_t taskHead = 0;
-    // Tasks ever taken: with the untaken ones, a task's place in the sequence of the queue.
-    uint64_t tasksTaken = 0;
-    // The place of the first task of the latest queued set of the server's re-queries; valid
-    // when requeryQueued.
-    uint64_t requeryAt = 0;
+    // When requeryQueued, the latest set of the server's re-queries is queued and none of it
+    // taken yet: requeryAhead tasks are queued in front of it.
+    int32_t requeryAhead = 0;
     bool requeryQueued = false;
 
     // -- pending orders
