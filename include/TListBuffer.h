@@ -81,6 +81,8 @@ public:
 
 private:
     int32_t AllocMem(int32_t n);
+    // AllocMem when the end has no room for n more items.
+    int32_t MakeRoom(int32_t n);
     // Moves the items to the block's start, giving back the space freed at the front.
     void Compact();
 

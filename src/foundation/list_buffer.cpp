@@ -60,7 +60,8 @@ class SourceCopy {
 public:
     SourceCopy(char* buffer, int32_t bufferSize, const void* src, size_t bytes) : data(src) {
         const char* p = static_cast<const char*>(src);
-        if (buffer != nullptr && p >= BlockOf(buffer) && p < buffer + bufferSize) {
+        // Most sources lie elsewhere: the end is checked first, the block's start read after.
+        if (buffer != nullptr && p < buffer + bufferSize && p >= BlockOf(buffer)) {
             copy = static_cast<char*>(std::malloc(bytes));
             if (copy) std::memcpy(copy, src, bytes);
             data = copy;
@@ -163,6 +164,10 @@ int32_t TListBuffer::AllocMem(int32_t n) {
     // Strictly less: an addition that needs no growth always leaves one free item, which keeps
     // a zero byte after the content of a character buffer.
     if (static_cast<int64_t>(num) + n < maxNum) return maxNum;
+    return MakeRoom(n);  // apart, so that this check costs no more than itself
+}
+
+int32_t TListBuffer::MakeRoom(int32_t n) {
     // No room at the end. Front space at least as large as the items comes back: moving them
     // costs no more than the removals that freed it.
     const int64_t live = static_cast<int64_t>(num) * itemSize;
