@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ZqxExport.h"
+#include "ZqxLoggerOptions.h"
 
 // The functions the logger library exports, by these names.
 extern "C" {

@@ -191,9 +191,9 @@ TEST(LoggerBinding, FindsTheLoggerBesideTheLibraryFirst) {
 
 // ---- The real reference logger.
 
-// zqlogger.h: Open options and error codes.
-constexpr int kAppend = 0;
-constexpr int kTruncate = 1;
+// zqlogger.h: Open options (the installed ZqxLoggerOptions.h) and error codes.
+constexpr int kAppend = ZQLOG_APPEND;
+constexpr int kTruncate = ZQLOG_TRUNCATE;
 constexpr int kBadArgument = -1;
 constexpr int kCannotOpen = -2;
 constexpr int kNoOpenLog = -3;

@@ -41,7 +41,7 @@ int RunTrader(const DemoOptions& o, const std::string& server,
         if (!o.quiet) std::printf("%s\n", text.c_str());
     };
     CZqxLogger logger;
-    if (logger.Open(logPath.string().c_str(), 1) != 0) {
+    if (logger.Open(logPath.string().c_str(), ZQLOG_TRUNCATE) != 0) {
         std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.string().c_str());
         return 1;
     }

@@ -142,10 +142,11 @@ int main(int argc, char** argv) {
     if (!pool) return std::fprintf(stderr, "cannot build the block pool\n"), 1;
     int rc = 1;
     {
-        // Binds to libzqlogger.so on the library search path; without it the trader runs and
-        // logs nothing (the reason is on standard error).
+        // Binds to the logger library installed beside RavuZaduve (else the one the system's
+        // search finds); without it the trader runs and logs nothing (the places it looked
+        // are on standard error). ZQLOG_APPEND keeps the earlier runs' lines.
         CZqxLogger logger;
-        logger.Open((work / "host.log").string().c_str(), 1);
+        logger.Open((work / "host.log").string().c_str(), ZQLOG_APPEND);
         CZqxOptions options;
         std::memset(&options, 0, sizeof(options));
         Host host;
