@@ -3,6 +3,9 @@
 // in the trader object, so the object's layout, which adapters are built against, stays as it is.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class CRavuZaduve;
 
 namespace zqx {
@@ -13,7 +16,14 @@ class OrdersIniView;
 struct BookState {
     BookIndex* index = nullptr;
     OrdersIniView* ordersIni = nullptr;
+    // The missing folders the user has been told of (ReportMissingFolder), once each.
+    std::vector<std::string> missingFolders;
 };
+
+// After a file in folder could not be written: when folder does not exist, tells the user so
+// on code 0, once per folder and trader (the library creates no folders; the host does).
+// The caller holds the trader's queryLock.
+void ReportMissingFolder(CRavuZaduve* trader, const std::string& folder);
 
 // The trader's state; with make, created on first use. NULL when there is none (or, with make,
 // when memory ran out). Callers hold the trader's queryLock, as for the lists themselves.
