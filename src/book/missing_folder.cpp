@@ -12,9 +12,9 @@ namespace zqx {
 
 void ReportMissingFolder(CRavuZaduve* trader, const std::string& folder) {
     if (trader == nullptr || ZqxFolderExists(folder.c_str()) != 0) return;
-    BookState* state = FindBookState(trader, true);
-    if (state != nullptr) {
-        std::vector<std::string>& told = state->missingFolders;
+    TraderSide* side = FindTraderSide(trader);
+    if (side != nullptr) {
+        std::vector<std::string>& told = side->missingFolders;
         if (std::find(told.begin(), told.end(), folder) != told.end()) return;
         try {
             told.push_back(folder);
