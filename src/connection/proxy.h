@@ -15,6 +15,10 @@ constexpr int ZQX_CONNECT_MESSAGE_BYTES = 64;
 // the proxy; the caller closes it. Each proxy reply is taken from a single receive: bytes the
 // proxy sends beyond it stay in the socket for the login handshake.
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message);
+// After a ConnectServer of this thread that failed: where it was (the server, or the proxy and
+// the target) and what the system or the proxy said, in ASCII for the log, e.g.
+// "trade server 10.0.0.5:7001: connect: Connection refused". Empty after a success.
+const char* ConnectFailureDetail();
 
 // Writes the Base64 form of text (standard alphabet, '=' padding, no line breaks),
 // NUL-terminated, into out, which must hold 4 * ((strlen(text) + 2) / 3) + 1 bytes. A NULL
