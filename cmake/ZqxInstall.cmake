@@ -75,6 +75,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_SOURCE_DIR}/tools/sim/PROTOCOL.md ${PROJECT_SOURCE_DIR}/tools/sim/TRADING.md
     DESTINATION ${ZQX_INSTALL_DOCDIR} COMPONENT docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/adapter ${PROJECT_SOURCE_DIR}/examples/host
+                  ${PROJECT_SOURCE_DIR}/examples/quickstart
     DESTINATION ${ZQX_INSTALL_DOCDIR}/examples COMPONENT docs)
 if(WIN32)
     # A Windows host ships from bin/: the license and the notices of what the DLLs carry lie

@@ -91,8 +91,7 @@ bool DemoSession::PreparePending() {
 
 bool DemoSession::Login() {
     Progress("log in as " + options.account + " and load the book");
-    TaskInfo task = trader.NewTask(ZQX_TASK_LOGIN, ++nextId);
-    CopyText(task.params[0], sizeof(task.params[0]), options.password.c_str());
+    TaskInfo task = ZqxLoginTask(trader, ++nextId, options.password.c_str());
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
@@ -323,7 +322,7 @@ bool DemoSession::RandomSession() {
 
 bool DemoSession::RefreshAccount() {
     Progress("query the account for the balance");
-    TaskInfo task = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, ++nextId);
+    TaskInfo task = ZqxQueryAccountTask(trader, ++nextId);
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
@@ -339,14 +338,10 @@ bool DemoSession::RefreshAccount() {
 
 bool DemoSession::Insert(const char* exchange, const char* instrument, char direction, char offset,
                          int lots, double price, std::string* orderID, std::string* refusal) {
-    TaskInfo task = trader.NewTask(ZQX_TASK_INSERT_ORDER, ++nextId);
-    CopyText(task.params[0], sizeof(task.params[0]), exchange);
-    CopyText(task.params[1], sizeof(task.params[1]), instrument);
-    CopyText(task.params[2], sizeof(task.params[2]), DemoPrice(price).c_str());
-    task.values[0] = direction;
-    task.values[1] = offset;
-    task.values[2] = '1';
-    task.values[4] = lots;
+    const std::string priceText = DemoPrice(price);
+    const ZqxOrderFields fields = {
+        exchange, instrument, priceText.c_str(), direction, offset, ZQX_SPECULATION, lots, nullptr};
+    TaskInfo task = ZqxInsertOrderTask(trader, ++nextId, fields);
     task.price = price;
     const std::vector<CZqxOrder> before = SampleList<CZqxOrder>(
         [&](CZqxOrder* out, unsigned n) { return trader.GetOrderList(out, n); });
@@ -405,8 +400,8 @@ bool DemoSession::WaitOrder(const std::string& orderID, const char* states, CZqx
 }
 
 bool DemoSession::Cancel(const std::string& orderID, bool* late) {
-    TaskInfo task = trader.NewTask(ZQX_TASK_CANCEL_ORDER, ++nextId);
-    if (!trader.GetOrderByOrderID(orderID.c_str(), &task.order))
+    TaskInfo task;
+    if (!ZqxCancelOrderTask(trader, ++nextId, orderID.c_str(), &task))
         return Fail("order " + orderID + " is not in the book");
     trader.AddTask(&task);
     DemoResult r;

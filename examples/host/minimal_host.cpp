@@ -79,11 +79,10 @@ private:
     bool bookLoaded = false;
 };
 
-// Logs in, waits for the book and prints it; 0 on success. A task is a zero-filled TaskInfo
-// with the trader's account, a type and the host's requestID (SampleAdapter::NewTask).
+// Logs in, waits for the book and prints it; 0 on success. Tasks come from the builders of
+// ZqxTaskBuilders.h: the trader's account, the type, the host's requestID and the fields by name.
 int Session(SampleAdapter& trader, Host& host, const char* password) {
-    TaskInfo login = trader.NewTask(ZQX_TASK_LOGIN, 1);
-    CopyText(login.params[0], sizeof(login.params[0]), password);  // the login reads params[0]
+    TaskInfo login = ZqxLoginTask(trader, 1, password);
     trader.AddTask(&login);
     Host::Result r;
     if (!host.WaitResult(login.requestID, &r)) return std::fprintf(stderr, "no login answer\n"), 1;
@@ -98,7 +97,7 @@ int Session(SampleAdapter& trader, Host& host, const char* password) {
                 trader.GetPositionList(nullptr, 0), trader.GetOrderList(nullptr, 0),
                 trader.GetTradeList(nullptr, 0));
 
-    TaskInfo account = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, 2);
+    TaskInfo account = ZqxQueryAccountTask(trader, 2);
     trader.AddTask(&account);
     if (!host.WaitResult(account.requestID, &r) || r.code != 0)
         return std::fprintf(stderr, "the account query failed\n"), 1;

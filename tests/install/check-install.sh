@@ -23,7 +23,8 @@ cmake --build "$scratch/cmake" >/dev/null
 # With no library path set: the build's run path leads to the library, the library to the
 # logger beside it.
 (unset LD_LIBRARY_PATH; "$scratch/cmake/install_check" &&
-    bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host" "$scratch/run-cmake")
+    bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host" "$scratch/run-cmake" &&
+    bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart" "$scratch/run-quickstart")
 
 # pkg-config: one name, one library, the pool helpers included.
 # These programs have no run path: the library path finds the library.
