@@ -10,11 +10,14 @@ through sudo). Purposes:
   demo      build the library, the tools and the demo
   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start,
             dpkg-dev and lintian for the package check, and doxygen for the API reference
-  checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs
+  checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs, and the
+            headers the Microsoft-ABI layout check parses (Wine's C runtime and Windows
+            headers, libc++'s headers)
   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
 What it changes on the machine, said before it is done: the packages it installs; for windows
-the i386 architecture added to dpkg (for wine32); while it installs, a policy-rc.d that keeps
+and checks
+the i386 architecture added to dpkg (for wine32, libwine-dev:i386); while it installs, a policy-rc.d that keeps
 the proxy servers' services from starting (removed afterwards); those services disabled at
 boot (the tests start proxies of their own).
 EOF
@@ -23,7 +26,7 @@ EOF
 demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
 tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev lintian doxygen
     dante-server microsocks tinyproxy iproute2)
-checks=("${tests[@]}" clang libclang-rt-14-dev)
+checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
 # own proxy on loopback).
@@ -63,8 +66,8 @@ else
     sudo=
 fi
 export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package.
-if printf '%s\n' "${missing[@]}" | grep -qx wine32 &&
+# wine32 and libwine-dev:i386 are i386 packages.
+if printf '%s\n' "${missing[@]}" | grep -qE '^wine32$|:i386$' &&
     ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "setup-deps: adding the i386 architecture to dpkg (for wine32)"
     $sudo dpkg --add-architecture i386

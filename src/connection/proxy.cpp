@@ -37,6 +37,16 @@ void Seen(const char* what, int error) {
     std::snprintf(t_seen, sizeof(t_seen), "%s%s%s", what, error != 0 ? ": " : "", reason);
 }
 
+// true when the field's text (up to its first NUL or its width) holds no control character.
+bool NoControl(const char* field, size_t width) {
+    const size_t length = strnlen(field, width);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 int Fail(char* message, const char* reason) {
     if (message) CopyText(message, ZQX_CONNECT_MESSAGE_BYTES, reason);
     std::snprintf(t_detail, sizeof(t_detail), "%s: %s", t_where,
@@ -249,10 +259,23 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
 
 }  // namespace
 
+bool ZqxProxyTextsArePlain(const CZqxProxy& proxy) {
+    return NoControl(proxy.ProxyHost, sizeof(proxy.ProxyHost)) &&
+           NoControl(proxy.ProxyUser, sizeof(proxy.ProxyUser)) &&
+           NoControl(proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
+}
+
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message) {
     t_detail[0] = '\0';
-    if (!proxy || proxy->ProxyType == ZQX_PROXY_NONE)
-        return ConnectDirect(sock, host, port, message);
+    t_seen[0] = '\0';
+    const bool plainHost = host && NoControl(host, std::strlen(host)) && !std::strchr(host, ' ');
+    std::snprintf(t_where, sizeof(t_where), "trade server %s:%d",
+                  plainHost ? host : "(a name with control characters or spaces)", port);
+    if (host && !plainHost) return Fail(message, kZqxTextBadTradeServer);
+    if (port <= 0 || port > 65535) return Fail(message, kZqxTextServerConnectFailed);
+    const bool tunnelled = proxy && proxy->ProxyType != ZQX_PROXY_NONE;
+    if (tunnelled && !ZqxProxyTextsArePlain(*proxy)) return Fail(message, kZqxTextBadProxySettings);
+    if (!tunnelled) return ConnectDirect(sock, host, port, message);
 
     // The proxy is given by address only; a name there is never looked up.
     char proxyHost[sizeof(proxy->ProxyHost) + 1];
