@@ -15,11 +15,10 @@ through sudo). Purposes:
             headers, libc++'s headers)
   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
-What it changes on the machine, said before it is done: the packages it installs; for windows
-and checks
-the i386 architecture added to dpkg (for wine32, libwine-dev:i386); while it installs, a policy-rc.d that keeps
-the proxy servers' services from starting (removed afterwards); those services disabled at
-boot (the tests start proxies of their own).
+What it changes on the machine, said before it is done: the packages it installs; for
+windows and checks the i386 architecture added to dpkg (for wine32 and libwine-dev:i386);
+while it installs, a policy-rc.d that keeps the proxy servers' services from starting
+(removed afterwards); those services disabled at boot (the tests start their own proxies).
 EOF
 }
 
