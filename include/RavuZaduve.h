@@ -1,4 +1,5 @@
-// Everything a host or a broker adapter needs from the library.
+/// @file
+/// Everything a host or a broker adapter needs from the library.
 #pragma once
 
 #include "CKWData.h"

@@ -1,16 +1,17 @@
-// CZqxAdapterBase: a CRavuZaduve whose every pure callback has an empty body, so an adapter
-// derives from it and overrides only what its back end and its host need.
-//
-//     class MyAdapter : public CZqxAdapterBase {
-//     public:
-//         using CZqxAdapterBase::CZqxAdapterBase;
-//         void OnLoginResult(CZqxError* error, CZqxLoginInfo* info, int id) override;
-//         void QueryAccountResult(TaskInfo* task, const char* line) override;
-//     };
-//
-// Nothing here changes the trader: the empty bodies hear nothing and tell nobody, and GetQuote
-// leaves the quote zero (no quote known). It lives in this header only; the library exports
-// nothing new for it.
+/// @file
+/// CZqxAdapterBase: a CRavuZaduve whose every pure callback has an empty body, so an adapter
+/// derives from it and overrides only what its back end and its host need.
+///
+///     class MyAdapter : public CZqxAdapterBase {
+///     public:
+///         using CZqxAdapterBase::CZqxAdapterBase;
+///         void OnLoginResult(CZqxError* error, CZqxLoginInfo* info, int id) override;
+///         void QueryAccountResult(TaskInfo* task, const char* line) override;
+///     };
+///
+/// Nothing here changes the trader: the empty bodies hear nothing and tell nobody, and GetQuote
+/// leaves the quote zero (no quote known). It lives in this header only; the library exports
+/// nothing new for it.
 #pragma once
 
 #include "CRavuZaduve.h"

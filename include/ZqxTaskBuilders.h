@@ -1,14 +1,15 @@
-// Tasks by name: each function returns a TaskInfo for one trader, zero-filled, with the
-// trader's account, the task type and the host's requestID (handed back unchanged in the
-// callback that answers it), and the fields that task reads filled from named arguments. Texts
-// are copied bounded to their field (a NULL text leaves the field empty). Queue the result
-// with trader.AddTask(&task).
-//
-//     TaskInfo login = ZqxLoginTask(trader, 1, "secret");
-//     ZqxOrderFields order = {"SHFE", "cu2405", "68010", ZQX_BUY, ZQX_OPEN, ZQX_SPECULATION, 2};
-//     TaskInfo insert = ZqxInsertOrderTask(trader, 2, order);
-//
-// Header only: the library exports nothing new for it.
+/// @file
+/// Tasks by name: each function returns a TaskInfo for one trader, zero-filled, with the
+/// trader's account, the task type and the host's requestID (handed back unchanged in the
+/// callback that answers it), and the fields that task reads filled from named arguments. Texts
+/// are copied bounded to their field (a NULL text leaves the field empty). Queue the result
+/// with trader.AddTask(&task).
+///
+///     TaskInfo login = ZqxLoginTask(trader, 1, "secret");
+///     ZqxOrderFields order = {"SHFE", "cu2405", "68010", ZQX_BUY, ZQX_OPEN, ZQX_SPECULATION, 2};
+///     TaskInfo insert = ZqxInsertOrderTask(trader, 2, order);
+///
+/// Header only: the library exports nothing new for it.
 #pragma once
 
 #include <cstring>

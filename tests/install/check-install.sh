@@ -13,6 +13,9 @@ examples=$prefix/share/doc/ravuzaduve/examples
 # lib/ or lib/<multiarch>, as the build was configured.
 libdir=$(dirname "$(find "$prefix" -name 'libRavuZaduve.so.0' | head -n 1)")
 [ -e "$libdir/libzqlogger.so.1" ] || { echo "check-install: no logger beside the library"; exit 1; }
+# The API reference goes with the guides whenever the build made it.
+[ ! -e "$build/docs/html/index.html" ] || [ -e "$prefix/share/doc/ravuzaduve/html/index.html" ] ||
+    { echo "check-install: the API reference is not installed"; exit 1; }
 for f in LICENSE THIRD-PARTY-NOTICES.md; do
     [ -s "$prefix/share/doc/ravuzaduve/$f" ] || { echo "check-install: $f not installed"; exit 1; }
 done
