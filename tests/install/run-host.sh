@@ -19,7 +19,8 @@ for _ in $(seq 100); do
     kill -0 $sim 2>/dev/null || { cat "$dir/sim.err"; exit 1; }
     sleep 0.1
 done
-port=$(sed -n 's/^port //p' "$dir/sim.out")
+# Wine's console ends the line with CR LF.
+port=$(sed -n 's/^port //p' "$dir/sim.out" | tr -d '\r')
 [ -n "$port" ] || { echo "run-host: the server did not start"; cat "$dir/sim.err"; exit 1; }
 # No library path of our own: the host finds the library through its run path (or the caller's
 # LD_LIBRARY_PATH), and the library finds the logger beside itself.
