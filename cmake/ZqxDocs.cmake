@@ -26,5 +26,6 @@ add_custom_command(OUTPUT ${ZQX_DOCS_OUTPUT}/html/index.html
     COMMENT "API reference (Doxygen)" VERBATIM)
 # Part of every build, so that the install and the packages carry it.
 add_custom_target(docs ALL DEPENDS ${ZQX_DOCS_OUTPUT}/html/index.html)
+# OPTIONAL: a build of chosen targets only (tools/demo.sh) may not have made it.
 install(DIRECTORY ${ZQX_DOCS_OUTPUT}/html DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/ravuzaduve
-        COMPONENT docs)
+        COMPONENT docs OPTIONAL)

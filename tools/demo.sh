@@ -21,5 +21,5 @@ esac
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh demo
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target RavuZaduve zqlogger zqx-sim zqx-demo
+cmake --build build -j "$(nproc)" --target RavuZaduve zqlogger zqx-sim zqx-demo zqx_man_pages
 exec build/examples/zqx-demo --log build/zqx-demo.log "$@"
