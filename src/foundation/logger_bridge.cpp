@@ -29,6 +29,20 @@ void ShowError(const char* format, const char* file, const char* places) {
     ZqxMessageBox(text, kZqxTextErrorCaption, ZQX_MB_ICONERROR | ZQX_MB_TOPMOST);
 }
 
+// Loads path; on failure notes "<where>: <the loader's reason><after>" in places.
+ZQX_MODULE TryLoad(const char* path, const char* where, const char* after, char* places,
+                   size_t size) {
+    ZQX_MODULE module = ZqxLoadModule(path);
+    if (module) return module;
+    char reason[512];
+    ZqxModuleLoadError(reason, sizeof(reason));
+    Append(places, size, where);
+    Append(places, size, ": ");
+    Append(places, size, reason);
+    Append(places, size, after);
+    return nullptr;
+}
+
 // Where the logger library is looked for, in order: loaded already; beside this library (the
 // folder it was loaded from, so a prefix install or an unpacked package finds the logger it
 // ships whatever the host's own run path says); the system's search. Each failed place is
@@ -36,30 +50,20 @@ void ShowError(const char* format, const char* file, const char* places) {
 ZQX_MODULE LoadLogger(const char* file, char* places, size_t size) {
     ZQX_MODULE module = ZqxLoadedModule(file);
     if (module) return module;
-    char reason[512];
     std::snprintf(places, size, "(");
     char folder[1024];
     if (ZqxLibraryFolder(folder, sizeof(folder))) {
         char path[1280];
+        char where[1100];
         if (std::snprintf(path, sizeof(path), "%s%s", folder, file) <
-            static_cast<int>(sizeof(path))) {
-            module = ZqxLoadModule(path);
+                static_cast<int>(sizeof(path)) &&
+            std::snprintf(where, sizeof(where), "looked in %s", folder) <
+                static_cast<int>(sizeof(where))) {
+            module = TryLoad(path, where, "; then ", places, size);
             if (module) return module;
-            ZqxModuleLoadError(reason, sizeof(reason));
-            Append(places, size, "looked in ");
-            Append(places, size, folder);
-            Append(places, size, ": ");
-            Append(places, size, reason);
-            Append(places, size, "; then ");
         }
     }
-    module = ZqxLoadModule(file);
-    if (module) return module;
-    ZqxModuleLoadError(reason, sizeof(reason));
-    Append(places, size, "on the system's library search path: ");
-    Append(places, size, reason);
-    Append(places, size, ")");
-    return nullptr;
+    return TryLoad(file, "on the system's library search path", ")", places, size);
 }
 
 }  // namespace
