@@ -30,10 +30,8 @@ class OrdersIniView;
 struct TraderSide;
 }  // namespace zqx
 /// Delivered by no operation of the book; their layout is left open.
-///@{
 struct CZqxStop;
 struct CZqxConditionOrder;
-///@}
 
 /// One trading account at one broker: the base class of every broker adapter.
 class ZQX_API CRavuZaduve {
@@ -506,7 +504,7 @@ protected:
     /// key of the pending list.
     int32_t requestNo;
     /// The TCP socket of the connection to the trade server; -1 while there is none. Written by the
-    /// login, the main loop  and Close.
+    /// login, the main loop and Close.
     int32_t socket;
     /// Key schedule of the DES key agreed at login; used to encrypt and decrypt every frame. Not
     /// initialised by the constructor.
@@ -521,65 +519,128 @@ protected:
     CZqxProxy* proxy;
     /// Set by SetNetworkType; kept for the adapter, not read by the library. 0 after construction.
     ZQX_NETWORKTYPE networkType;
-    /// Capability bits given to the constructor; see the table below.
+    /// Capability bits given to the constructor.
     uint32_t capabilities;
     /// Nonzero asks the task thread to end. A store to it wakes the thread; see ZqxStopFlag.h.
-    ///@{
     CZqxStopFlag stopRequested;
+    /// Numeric broker set by SetBroker(int); kept for the adapter, not read by the library.
     int32_t brokerNo;
+    /// Broker text set by SetBroker(const char*), returned by GetBroker; used by the login.
     char broker[64];
+    /// A value taken from the login answer; not read by the library.
     char loginValue[16];
+    /// Trading password of the current login. Cleared when a login task arrives and set from that
+    /// task once the login succeeds; returned by GetPassword; sent in every request. No setter
+    /// exists.
     char password[32];
+    /// Account holder's name: set by SetAccountName, overwritten from the login answer, returned by
+    /// GetAccountName.
     char accountName[32];
+    /// Cleared at construction and copied with the object; kept for the adapter, not read by
+    /// the library.
     char adapterText1[32];
+    /// Cleared at construction and copied with the object; kept for the adapter, not read by
+    /// the library.
     char adapterText2[32];
+    /// Working directory set by SetWorkingPath, returned by GetWorkingPath; the data files lie
+    /// below it.
     char workingPath[260];
+    /// Terminal MAC address text. Set by SetMacAddr; replaced at each login by the address of the
+    /// network adapter that carries the connection; first field of every request line.
     char macAddr[16];
+    /// Host version text; "zarq" after construction; SetHostVersion, GetHostVersion.
     char hostVersion[16];
+    /// Authorization text set by SetAuthorization, returned by GetAuthorization; kept for the
+    /// adapter, not read by the library.
     char authorization[24];
+    /// Trade server addresses, filled by AddTradeServer; read by the login. An empty entry ends the
+    /// list.
     char tradeServers[8][64];
+    /// Bank server addresses, filled by AddBankServer; kept for the adapter.
     char bankServers[8][64];
+    /// Quote server addresses, filled by AddQuoteServer; kept for the adapter.
     char quoteServers[8][64];
+    /// Platform (ZQX_PLATFORM) and AccountID (char[32]), both given to the constructor. Returned
+    /// whole by GetAccountInfo, in parts by GetPlatform and GetAccountID, and copied into the head
+    /// of every task that the library creates.
     CAccountInfo accountInfo;
+    /// Trading day from the login answer, in the date format of the book records; 0 before.
+    /// GetTradeDate.
     int32_t tradeDate;
+    /// Previous trading day from the login answer; 0 before. GetLastTradeDate.
     int32_t lastTradeDate;
+    /// 0 at construction, copied with the object; kept for the adapter.
     int32_t adapterValue;
+    /// The task queue: no initial items, item size that of TaskInfo, growth step 16.
     TListBuffer tasks;
+    /// Guards tasks.
     CRITICAL_SECTION taskLock;
+    /// Guards the book and the result stores: orders, trades, the three record chains, contracts,
+    /// the account summary, the common-data lists and the margin-account record sets. GetQueryLock
+    /// hands it out so that the host and the adapter can hold it while they read or change those.
     CRITICAL_SECTION queryLock;
+    /// Signalled by every AddTask; WaitTask waits on it.
     CAutoResetEvent taskEvent;
+    /// Next trader in a chain that the host keeps; NULL after construction.
     CRavuZaduve* next;
+    /// Login status; read and written only with interlocked operations. 0 after construction; 22
+    /// once the login is complete.
     volatile int32_t logStatus;
+    /// Batch-query marker; read and written only with interlocked operations; 0 when no batch query
+    /// runs.
     volatile int32_t batchQuery;
+    /// Tick of the last registered update; 0 when none is pending (see RegisterUpdate).
     volatile uint32_t updateTick;
+    /// Tick of the last accepted query; 0 before the first (see CheckQueryInterval).
     volatile uint32_t lastQueryTick;
+    /// Number of cancelled orders that had reached the exchange.
     int32_t cancelCount;
+    /// Host options (risk limits, sounds and the like) set by SetOptions. Not owned: the trader
+    /// stores the pointer, not a copy. NULL after construction.
     CZqxOptions* options;
+    /// The book's orders (CZqxOrder items): 32 initial items, growth step 32.
     TListBuffer orders;
+    /// The book's trades (CZqxTrade items): 32 initial items, growth step 32.
     TListBuffer trades;
+    /// Head of a singly linked chain of position records allocated from pool; NULL when empty.
+    /// GetPositions returns it.
     CZqxPositionEx* positions;
+    /// Head of the chain of position-detail records, from pool.
     CZqxPositionDetailEx* positionDetails;
+    /// Head of the chain of bank records, from pool.
     CZqxBankEx* banks;
+    /// Rows of common command 6103, item size 204 bytes, 16 initial items, growth step 16.
     TListBuffer commonData6103;
+    /// Rows of common command 6106, item size 88 bytes, 16 initial items, growth step 16.
     TListBuffer commonData6106;
+    /// One record per exchange, keyed by its ExchangeID. Cleared, all but the keys, before every
+    /// trading-code query; looked up by GetExchangeAccount and QueryGDZH.
     CZqxExchangeAccount exchangeAccounts[10];
+    /// Funds summary of the account. Zero after construction.
     CZqxAccountSummary accountSummary;
+    /// The trade parameters (four one-character settings) set by SetTradeParams.
     CZqxTradeParams tradeParams;
+    /// The book's contracts (CZqxTraderContract items): no initial items, growth step 256.
     TListBuffer contracts;
+    /// Result stores of the ten margin-account queries, in the order of MARGIN_GetPawnStock,
+    /// MARGIN_GetSubjectStock, MARGIN_GetFinanceCredit, MARGIN_GetTicketCredit,
+    /// MARGIN_GetFinanceAndTicketAmount, MARGIN_GetFinanceList, MARGIN_GetTicketList,
+    /// MARGIN_GetDebtList, MARGIN_GetCreditStock, MARGIN_GetAssetLiability.
     CKWData marginData[10];
+    /// Cleared at construction and copied with the object; kept for the adapter, not read by
+    /// the library.
     char adapterText3[32];
+    /// Cleared at construction and copied with the object; kept for the adapter, not read by
+    /// the library.
     char adapterText4[32];
-    ///@}
     // The object ends here: adapters put their own members right after it. What the library
     // keeps for the trader besides lives beside the object (Side()).
 
 private:
     /// The task thread's loop and one login, each an object of named steps inside the library
     /// (types only: the object layout stays as it is).
-    ///@{
     class CTaskSession;
     class CLoginAttempt;
-    ///@}
 
     /// true when the re-queries of the server's latest request for them still wait, none of
     /// them taken yet: a further request merges into them. Otherwise it notes that a new set

@@ -52,12 +52,15 @@ public:
 
     /// Plain fields, in this order: the open handle (NULL when none) and the bound functions
     /// (NULL where the library lacks the export).
-    ///@{
     void* handle;
+    /// The logger library's "Open", or NULL.
     ZqxLoggerOpenFn fnOpen;
+    /// "Close", or NULL.
     ZqxLoggerCloseFn fnClose;
+    /// "GetErrorMsg", or NULL.
     ZqxLoggerGetErrorMsgFn fnGetErrorMsg;
+    /// "Log", or NULL.
     ZqxLoggerLogFn fnLog;
+    /// "Logs", or NULL.
     ZqxLoggerLogsFn fnLogs;
-    ///@}
 };

@@ -11,12 +11,13 @@
 /// Usable bytes per block when the host has no better figure. It has to hold the largest record
 /// a trader keeps in a block (extended position, position-detail and bank records, stop entries);
 /// 1024 leaves room for all of them.
-///@{
 constexpr uint32_t kZqxDefaultBlockSize = 1024;
+/// Blocks per slab when the host has no better figure.
 constexpr uint32_t kZqxDefaultSlabBlocks = 256;
+/// The unit a slab's header area is rounded up to (a cache line).
 constexpr uint32_t kZqxDefaultAlignment = 64;
+/// Allocation lanes, so that threads allocating at once seldom meet on one slab.
 constexpr uint32_t kZqxDefaultLaneCount = 8;
-///@}
 /// What blocks and header areas are aligned to: the slab header's alignment or the records'
 /// own, whichever is larger (16 bytes on 64-bit Linux, 8 on 32-bit Windows).
 constexpr uint32_t kZqxBlockAlign = alignof(EBufferSlab) > EBufferPool::kRecordAlign
