@@ -3,7 +3,7 @@
 //
 // Binding happens once per process and the module stays loaded, so every binding case runs
 // the probe in a child process whose module search path holds only that variant. The tests in
-// this process load the real libzqlogger.so by its full path before they construct a
+// this process load the real logger library by its full path before they construct a
 // CZqxLogger, so the bridge takes that already loaded module.
 #include <gtest/gtest.h>
 
