@@ -272,9 +272,15 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
     std::snprintf(t_where, sizeof(t_where), "trade server %s:%d",
                   plainHost ? host : "(a name with control characters or spaces)", port);
     if (host && !plainHost) return Fail(message, kZqxTextBadTradeServer);
-    if (port <= 0 || port > 65535) return Fail(message, kZqxTextServerConnectFailed);
+    if (port <= 0 || port > 65535) {
+        Seen("the port is not a number from 1 to 65535", 0);
+        return Fail(message, kZqxTextServerConnectFailed);
+    }
     const bool tunnelled = proxy && proxy->ProxyType != ZQX_PROXY_NONE;
-    if (tunnelled && !ZqxProxyTextsArePlain(*proxy)) return Fail(message, kZqxTextBadProxySettings);
+    if (tunnelled && !ZqxProxyTextsArePlain(*proxy)) {
+        Seen("the proxy's host, user or password holds control characters", 0);
+        return Fail(message, kZqxTextBadProxySettings);
+    }
     if (!tunnelled) return ConnectDirect(sock, host, port, message);
 
     // The proxy is given by address only; a name there is never looked up.
