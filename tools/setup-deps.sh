@@ -11,8 +11,8 @@ through sudo). Purposes:
   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start,
             dpkg-dev and lintian for the package check, and doxygen for the API reference
   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs, and the
-            headers the Microsoft-ABI layout check parses (Wine's C runtime and Windows
-            headers, libc++'s headers)
+            headers the layout check parses (Wine's C runtime and Windows headers, libc++'s
+            headers, and mingw-w64's for the GNU comparison)
   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
 What it changes on the machine, said before it is done: the packages it installs; for
@@ -25,7 +25,8 @@ EOF
 demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
 tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev lintian doxygen
     dante-server microsocks tinyproxy iproute2)
-checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386)
+checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386
+    g++-mingw-w64-i686-posix)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
 # own proxy on loopback).

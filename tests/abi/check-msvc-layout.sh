@@ -17,7 +17,9 @@ golden=$src/tests/abi
 clang=${ZQX_MSVC_CLANG:-clang++}
 wine_include=/usr/include/wine/wine
 libcxx_include=/usr/lib/llvm-14/include/c++/v1
-mingw_cxx=/usr/lib/gcc/i686-w64-mingw32/12-posix/include/c++
+# The newest mingw-w64 GCC's C++ headers, for the GNU comparison.
+mingw_cxx=$(find /usr/lib/gcc/i686-w64-mingw32 -maxdepth 3 -path '*-posix/include/c++' -type d \
+    2>/dev/null | sort -V | tail -n 1)
 
 skip() {
     echo "msvc layout check skipped: $1 (bash tools/setup-deps.sh checks installs it)"
@@ -124,8 +126,9 @@ echo "msvc layout check: $(echo "$records" | wc -w) records and the CRavuZaduve 
 
 # The GNU layout (mingw-w64) of the trader: a host built there has its own DLL, but the offsets
 # after the vtable pointer's padding and the size are the same in both.
-if [ ! -f "$mingw_cxx/cstdint" ]; then
-    echo "msvc layout check: GNU comparison skipped (no mingw-w64 C++ headers in $mingw_cxx)"
+if [ -z "$mingw_cxx" ] || [ ! -f "$mingw_cxx/cstdint" ]; then
+    echo "msvc layout check: GNU comparison skipped (no mingw-w64 C++ headers," \
+        "g++-mingw-w64-i686-posix)"
     exit 0
 fi
 "$clang" --target=i686-w64-mingw32 -std=c++17 -nostdinc++ -isystem "$mingw_cxx" \
@@ -138,7 +141,11 @@ own_fields() {
     awk '/^ +[0-9]+ \|   [^ ]/ && !/vf?table pointer/ { print }
          /sizeof=/ { sub(/,.*/, ""); print }' "$1" | sed -n '/ desKey$/,$p'
 }
-if ! diff -u <(own_fields "$work/msvc_trader.txt") <(own_fields "$work/gnu_trader.txt") \
+own_fields "$work/msvc_trader.txt" >"$work/msvc_trader_fields.txt"
+own_fields "$work/gnu_trader.txt" >"$work/gnu_trader_fields.txt"
+[ "$(grep -c . "$work/gnu_trader_fields.txt")" -gt 40 ] ||
+    { echo "msvc layout check: no GNU layout of CRavuZaduve in the dump" >&2; exit 1; }
+if ! diff -u "$work/msvc_trader_fields.txt" "$work/gnu_trader_fields.txt" \
     >"$work/gnu_trader.diff"; then
     echo "msvc layout check: the GNU layout of CRavuZaduve differs from the Microsoft one:"
     head -n 40 "$work/gnu_trader.diff"
