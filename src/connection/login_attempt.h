@@ -67,6 +67,6 @@ private:
     // The receive waits end at once on a stop request (its store sets the task event).
     const zqx::ZqxLoginWatch watch;
     // One detail per server tried, at most.
-    char details[8][320] = {};
+    char details[8][336] = {};
     int detailCount = 0;
 };

@@ -29,7 +29,7 @@ const int kHttpMinReply = 12;
 // (the server, or the proxy and the target) and what the last exchange with it gave.
 thread_local char t_where[160];
 thread_local char t_seen[160];
-thread_local char t_detail[320];
+thread_local char t_detail[336];  // where, ": ", what was seen
 
 void Seen(const char* what, int error) {
     char reason[96] = "";
