@@ -12,6 +12,11 @@ case ${1:-} in
         sed -n '3,8s/^# \{0,1\}//p' "$0"
         exit 0
         ;;
+    "" | --build-only | --install | --abi) ;;
+    *)
+        echo "test-windows: unknown option \"$1\" (--help)" >&2
+        exit 2
+        ;;
 esac
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh windows
