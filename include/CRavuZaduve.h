@@ -571,7 +571,8 @@ protected:
     int32_t lastTradeDate;
     /// 0 at construction, copied with the object; kept for the adapter.
     int32_t adapterValue;
-    /// The task queue: no initial items, item size that of TaskInfo, growth step 16.
+    /// The task queue (under taskLock): GetTask takes from its head, so records in front of the
+    /// oldest untaken task may be taken ones, zeroed, until they are dropped in a batch.
     TListBuffer tasks;
     /// Guards tasks.
     CRITICAL_SECTION taskLock;
