@@ -17,6 +17,10 @@ constexpr int ZQX_CONNECT_MESSAGE_BYTES = 64;
 // holding a control character (a line break would end a proxy's request line and begin
 // another) fails before anything is sent.
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message);
+// After a ConnectServer of this thread that failed: where it was (the server, or the proxy and
+// the target) and what the system or the proxy said, in ASCII for the log, e.g.
+// "trade server 10.0.0.5:7001: connect: Connection refused". Empty after a success.
+const char* ConnectFailureDetail();
 
 // true when no text of the record (host, user name, password) holds a control character.
 bool ZqxProxyTextsArePlain(const CZqxProxy& proxy);
