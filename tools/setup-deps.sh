@@ -7,6 +7,10 @@
 #   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs
 #   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
 #             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
+#   windows-msvc  demo, plus clang, lld and the LLVM tools in Microsoft mode, libc++'s headers,
+#             Wine's runtime headers and import libraries, GoogleTest's sources, dpkg-dev (for
+#             apt-get source), what building libcrypto needs, and Wine, for the Microsoft-ABI
+#             build
 set -euo pipefail
 
 demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
@@ -14,6 +18,8 @@ tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
     dante-server microsocks tinyproxy iproute2)
 checks=("${tests[@]}" clang libclang-rt-14-dev)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
+windows_msvc=("${demo[@]}" clang-14 lld-14 llvm-14 clang lld llvm libc++-14-dev libwine-dev:i386
+    googletest dpkg-dev make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
 # own proxy on loopback).
 proxy_services=(danted microsocks tinyproxy)
@@ -26,8 +32,9 @@ for purpose in "$@"; do
         tests) packages+=("${tests[@]}") ;;
         checks) packages+=("${checks[@]}") ;;
         windows) packages+=("${windows[@]}") ;;
+        windows-msvc) packages+=("${windows_msvc[@]}") ;;
         *)
-            echo "setup-deps: unknown purpose \"$purpose\" (demo, tests, checks, windows)" >&2
+            echo "setup-deps: unknown purpose \"$purpose\" (demo, tests, checks, windows, windows-msvc)" >&2
             exit 2
             ;;
     esac
@@ -48,8 +55,8 @@ else
     sudo=
 fi
 export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package.
-if printf '%s\n' "${missing[@]}" | grep -qx wine32 &&
+# wine32 and libwine-dev:i386 are i386 packages.
+if printf '%s\n' "${missing[@]}" | grep -q -e '^wine32$' -e ':i386$' &&
     ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
 fi
