@@ -6,8 +6,9 @@
 #              c++.lib     libc++ for the Microsoft ABI, from Debian's llvm-toolchain-14 source
 #              zlib.lib    zlib, from Debian's zlib source
 #              libcrypto.lib  OpenSSL's libcrypto, from Debian's openssl source
-#              msvcp140.lib, vcruntime140.lib  import libraries for the few runtime exports
-#                          Wine's import libraries leave out (made from Wine's DLLs)
+#              msvcp140.lib  an import library for the few runtime exports Wine's import
+#                          libraries leave out (made from Wine's DLL)
+#              oldnames.lib  empty: the old POSIX names are Wine's headers' own
 #   wine-lib/  Wine's import libraries under the names the linker looks for (ws2_32.lib, ...)
 #   bin/       zqx-clang, zqx-clang++: the compilers with the options of this build
 # Only Debian packages and Debian source packages are used; a deb-src entry is added when the
@@ -64,9 +65,9 @@ for lib in "$wine_lib"/lib*.a; do
     ln -s "$lib" "$staging/wine-lib/${name#lib}.lib"
 done
 
-# Import libraries for what libc++ calls in the runtime DLLs and Wine's import libraries leave
-# out (C++-named exports): exception_ptr's helpers in msvcp140.dll, and the count of uncaught
-# exceptions in vcruntime140.dll. The names are read from Wine's own DLLs.
+# An import library for what libc++ calls in the runtime DLLs and Wine's import libraries leave
+# out (C++-named exports): exception_ptr's helpers in msvcp140.dll, read from Wine's own DLL.
+# Only a module that copies exceptions between threads (std::exception_ptr) imports them.
 import_library() {
     local dll=$1 pattern=$2
     {
@@ -80,7 +81,10 @@ import_library() {
     llvm-dlltool -m i386 -d "$work/$dll.def" -l "$staging/lib/$dll.lib"
 }
 import_library msvcp140 '^\?__ExceptionPtr'
-import_library vcruntime140 '^__uncaught_exceptions$'
+# CMake links every Microsoft-ABI program with oldnames.lib, the Microsoft runtime's aliases of
+# the old POSIX names (open for _open, ...). Wine's headers make those names inline functions or
+# macros, so the library has nothing to hold.
+llvm-ar rc "$staging/lib/oldnames.lib"
 
 cd "$work"
 # libc++: only its libcxx/src folder is built (the headers are libc++-14-dev's).

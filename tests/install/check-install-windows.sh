@@ -11,17 +11,31 @@ mkdir -p "$scratch"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 examples=$prefix/share/doc/ravuzaduve/examples
+objdump=$(command -v i686-w64-mingw32-objdump || command -v llvm-objdump)
+# The host builds with the toolchain file the folder carries, and finds the library by the
+# folder alone.
+installed_toolchain=$prefix/lib/cmake/RavuZaduve/$(basename "$toolchain")
+[ -e "$installed_toolchain" ] && toolchain=$installed_toolchain
 # The programs carry their C++ runtime, as the library does: only system DLLs and the
 # installed ones are needed to run them.
 cmake -S "$here" -B "$scratch/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DRavuZaduve_DIR="$prefix/lib/cmake/RavuZaduve" -DEXAMPLES_DIR="$examples" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DEXAMPLES_DIR="$examples" \
     -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
 cmake --build "$scratch/cmake" >/dev/null
 # They import the library's DLL, not a copy of its objects.
-objdump=$(command -v i686-w64-mingw32-objdump)
 imports=$("$objdump" -p "$scratch/cmake/minimal_host.exe" | grep "DLL Name")
 grep -q "DLL Name: RavuZaduve.dll" <<<"$imports" ||
     { echo "check-install-windows: the host does not import RavuZaduve.dll"; exit 1; }
+# In the Microsoft ABI the class's members go by the names that compiler gives them (the
+# constructor of CRavuZaduve: ??0CRavuZaduve@@...), exported by the DLL and imported by the host.
+if [ "$(basename "$toolchain")" = toolchain-i686-windows-msvc.cmake ]; then
+    exports=$(llvm-readobj --coff-exports "$prefix/bin/RavuZaduve.dll")
+    grep -q 'Name: ??0CRavuZaduve@@QAE@' <<<"$exports" ||
+        { echo "check-install-windows: the DLL exports no Microsoft-named constructor"; exit 1; }
+    host_imports=$(llvm-readobj --coff-imports "$scratch/cmake/minimal_host.exe")
+    grep -q 'Symbol: ??0CRavuZaduve@@QAE@' <<<"$host_imports" ||
+        { echo "check-install-windows: the host imports no Microsoft-named constructor"; exit 1; }
+fi
 export WINEPATH="Z:$prefix/bin"
 read -r -a run <<<"${ZQX_RUN:-}"
 "${run[@]}" "$scratch/cmake/install_check.exe"
