@@ -9,3 +9,5 @@ typedef void(__cdecl* zqx_crt_fn)(void);
 int zqx_crt_run_initializers(void);
 /* Runs what atexit registered in this module, newest first, once. */
 void __cdecl zqx_crt_run_exit_table(void);
+/* Runs the destructors of the calling thread's thread_local objects, newest first. */
+void __cdecl zqx_crt_run_thread_dtors(void);

@@ -13,8 +13,10 @@ int mainCRTStartup(void) {
     _initialize_narrow_environment();
     /* Diagnostics must reach a redirected stderr as they are written, as on a console. */
     setvbuf(stderr, NULL, _IONBF, 0);
-    /* exit() runs this program's atexit table, wherever it is called from. */
+    /* exit() runs this program's atexit table, wherever it is called from, after the main
+     * thread's thread_local destructors. */
     _crt_atexit(zqx_crt_run_exit_table);
+    _crt_atexit(zqx_crt_run_thread_dtors);
     if (zqx_crt_run_initializers() != 0) _exit(255);
     exit(main(*__p___argc(), *__p___argv(), _get_initial_narrow_environment()));
 }
