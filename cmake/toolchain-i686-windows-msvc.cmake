@@ -9,12 +9,31 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
-if(NOT ZQX_MSVC_SYSROOT)
-    if(DEFINED ENV{ZQX_MSVC_SYSROOT})
-        set(ZQX_MSVC_SYSROOT $ENV{ZQX_MSVC_SYSROOT})
-    elseif(EXISTS ${CMAKE_CURRENT_LIST_DIR}/zqx-msvc-sysroot.txt)
-        file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/zqx-msvc-sysroot.txt ZQX_MSVC_SYSROOT LIMIT_COUNT 1)
-    endif()
+# A folder of CMAKE_PREFIX_PATH given relative (-DCMAKE_PREFIX_PATH=dist-msvc) is where the
+# command was given, for the look-ups below and find_package alike.
+if(CMAKE_PREFIX_PATH AND DEFINED ENV{PWD})
+    set(_zqx_prefixes)
+    foreach(dir ${CMAKE_PREFIX_PATH})
+        get_filename_component(dir ${dir} ABSOLUTE BASE_DIR $ENV{PWD})
+        list(APPEND _zqx_prefixes ${dir})
+    endforeach()
+    set(CMAKE_PREFIX_PATH ${_zqx_prefixes})
+endif()
+# The folder: as given, else the one an installed build remembers (beside this file, or in a
+# folder of CMAKE_PREFIX_PATH), else, in the source tree, the one the script prepares.
+if(NOT ZQX_MSVC_SYSROOT AND DEFINED ENV{ZQX_MSVC_SYSROOT})
+    set(ZQX_MSVC_SYSROOT $ENV{ZQX_MSVC_SYSROOT})
+endif()
+foreach(dir ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_PREFIX_PATH})
+    foreach(file ${dir}/zqx-msvc-sysroot.txt ${dir}/lib/cmake/RavuZaduve/zqx-msvc-sysroot.txt)
+        if(NOT ZQX_MSVC_SYSROOT AND EXISTS ${file})
+            file(STRINGS ${file} ZQX_MSVC_SYSROOT LIMIT_COUNT 1)
+        endif()
+    endforeach()
+endforeach()
+if(NOT ZQX_MSVC_SYSROOT AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../tools/msvc-sysroot.sh)
+    execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tools/msvc-sysroot.sh
+                    OUTPUT_VARIABLE ZQX_MSVC_SYSROOT OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
 set(ZQX_MSVC_SYSROOT "${ZQX_MSVC_SYSROOT}" CACHE PATH
     "What the Microsoft-ABI build links (tools/msvc-sysroot.sh prints it)")
