@@ -26,6 +26,12 @@ cmake --build "$scratch/cmake" >/dev/null
 imports=$("$objdump" -p "$scratch/cmake/minimal_host.exe" | grep "DLL Name")
 grep -q "DLL Name: RavuZaduve.dll" <<<"$imports" ||
     { echo "check-install-windows: the host does not import RavuZaduve.dll"; exit 1; }
+# The plain functions of our own have C linkage: the same names in every build.
+exports=$("$objdump" -p "$prefix/bin/RavuZaduve.dll")
+for name in ZqxCreatePool ZqxDestroyPool ZqxGetVersion; do
+    grep -qE "\] $name\$" <<<"$exports" ||
+        { echo "check-install-windows: $name is not exported with C linkage"; exit 1; }
+done
 # In the Microsoft ABI the class's members go by the names that compiler gives them (the
 # constructor of CRavuZaduve: ??0CRavuZaduve@@...), exported by the DLL and imported by the host.
 if [ "$(basename "$toolchain")" = toolchain-i686-windows-msvc.cmake ]; then
