@@ -22,7 +22,7 @@ checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386
     g++-mingw-w64-i686-posix)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
 windows_msvc=("${demo[@]}" clang-14 lld-14 llvm-14 clang lld llvm libc++-14-dev libwine-dev:i386
-    googletest dpkg-dev make perl wine wine32)
+    googletest dpkg-dev xz-utils bzip2 make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
 # own proxy on loopback).
 proxy_services=(danted microsocks tinyproxy)
