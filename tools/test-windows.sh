@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the 32-bit Windows DLL and runs the whole test suite under Wine.
-# Usage: bash tools/test-windows.sh [--abi mingw|msvc] [--build-only | --install DIR]
+# Usage: bash tools/test-windows.sh [--abi mingw|msvc] [--build-only | --install DIR | --help]
 #   --abi mingw    (the default) the GNU C++ ABI, built by mingw-w64, into build-win32/;
 #                  libcrypto is built once per OpenSSL version and cached outside the checkout
 #                  (tools/mingw-openssl.sh)
@@ -10,10 +10,11 @@
 #   --install DIR  build, then install the DLL, its import library, the headers, the CMake
 #                  package and the tools into DIR
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 
 usage() {
-    echo "test-windows: $1 (--abi mingw|msvc, --build-only, --install DIR)" >&2
+    echo "test-windows: $1 (--abi mingw|msvc, --build-only, --install DIR, --help)" >&2
     exit 2
 }
 abi=mingw action=test install_dir=
@@ -27,8 +28,13 @@ while [ $# -gt 0 ]; do
         --build-only) action=build; shift ;;
         --install)
             [ -n "${2:-}" ] || { echo "test-windows: --install needs a folder" >&2; exit 2; }
-            action=install install_dir=$2
+            # A relative folder is where the command was given.
+            action=install install_dir=$(cd "$caller" && realpath -m "$2")
             shift 2
+            ;;
+        -h | --help)
+            sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+            exit 0
             ;;
         *) usage "unknown option \"$1\"" ;;
     esac
