@@ -465,6 +465,8 @@ protected:
     int32_t tradeDate;
     int32_t lastTradeDate;
     int32_t adapterValue;
+    // The task queue (under taskLock): GetTask takes from its head, so records in front of the
+    // oldest untaken task may be taken ones, zeroed, until they are dropped in a batch.
     TListBuffer tasks;
     CRITICAL_SECTION taskLock;
     CRITICAL_SECTION queryLock;

@@ -906,6 +906,10 @@ TEST_F(TaskLoopThreaded, HeadFieldsWrittenAfterTheLoginAreCheckedAtEveryUseAndNe
     ZqxTestAdvanceTicks(10000);
     ASSERT_TRUE(WaitFor(Gbk("Logs|0|2|[2|]|[", kZqxTextBadAccountID) + "]"));
     EXPECT_EQ(sim.ConnectionCount(), connections);
+    // And so does a host's login task.
+    Queue(LoginTask(kPassword, 61));
+    EXPECT_TRUE(WaitFor(Gbk("OnLoginResult|1|", kZqxTextBadAccountID) + "|NULL|61"));
+    EXPECT_EQ(sim.ConnectionCount(), connections);
 }
 
 // The request faults zqx-sim takes on its command line, by their names, against the loop: each

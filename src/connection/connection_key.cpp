@@ -3,6 +3,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <openssl/crypto.h>
 #include <openssl/des.h>
+#include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -58,7 +59,10 @@ int IsRsaPublicKeyDer(const unsigned char* der, uint32_t length) {
     if (der == nullptr || length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return 0;
     const unsigned char* p = der;
     RSA* rsa = d2i_RSAPublicKey(nullptr, &p, static_cast<long>(length));
-    if (!rsa) return 0;
+    if (!rsa) {
+        ERR_clear_error();  // the refusal is the answer; the host's own calls see no stale error
+        return 0;
+    }
     RSA_free(rsa);
     return p == der + length ? 1 : 0;
 }
