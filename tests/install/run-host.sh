@@ -30,7 +30,8 @@ if ! "${run[@]}" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
     echo "run-host: $host failed"
     exit 1
 fi
-grep -q "host finished" "$dir/host.out" || { cat "$dir/host.out"; exit 1; }
+grep -q "host finished" "$dir/host.out" && grep -q "^order .* filled: 1 lot" "$dir/host.out" ||
+    { cat "$dir/host.out"; exit 1; }
 grep -q " 3072 0|1" "$dir/host.log" || { echo "run-host: the logger wrote no login"; exit 1; }
 grep -q "login of account 8800123 accepted" "$dir/sim.err" ||
     { echo "run-host: the server logged no login"; exit 1; }
