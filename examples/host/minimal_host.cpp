@@ -135,17 +135,11 @@ int Session(SampleAdapter& trader, Host& host, const char* password) {
     SampleContract contract;
     if (!trader.FindContract("SHFE", "rb2505", &contract) || !(contract.price > 0))
         return std::fprintf(stderr, "no price for rb2505\n"), 1;
-    TaskInfo order = trader.NewTask(ZQX_TASK_INSERT_ORDER, 3);
     const double price = contract.price + 5 * contract.contract.PriceTick;
     char priceText[32];
     std::snprintf(priceText, sizeof(priceText), "%.2f", price);
-    CopyText(order.params[0], sizeof(order.params[0]), "SHFE");
-    CopyText(order.params[1], sizeof(order.params[1]), "rb2505");
-    CopyText(order.params[2], sizeof(order.params[2]), priceText);
-    order.values[0] = '0';  // buy
-    order.values[1] = '0';  // to open
-    order.values[2] = '1';  // speculation
-    order.values[4] = 1;    // lots
+    TaskInfo order = ZqxInsertOrderTask(
+        trader, 3, {"SHFE", "rb2505", priceText, ZQX_BUY, ZQX_OPEN, ZQX_SPECULATION, 1, nullptr});
     order.price = price;
     trader.AddTask(&order);
     if (!host.WaitResult(order.requestID, &r) || r.code != 0 || r.orderID.empty())

@@ -58,4 +58,4 @@ export WINEPATH="Z:$prefix/bin"
 read -r -a run <<<"${ZQX_RUN:-}"
 "${run[@]}" "$scratch/cmake/install_check.exe"
 bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host.exe" "$scratch/run-cmake"
-bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart.exe" "$scratch/run-quickstart"
+bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart.exe" "$scratch/run-quickstart" --login-only
