@@ -4,10 +4,10 @@
 // so a queue taken from its head costs the same whatever its length. The block therefore starts
 // with a hidden prefix, and the four bytes just before buffer always hold buffer's distance from
 // the block's true start, which every reallocation and free goes through. The space freed at
-// the front is zero; it is given back by moving the items to the block's start when it is at
-// least as large as they are, or when the end has no room for an addition, and at once when
-// the list runs empty. bufferSize counts the bytes from buffer to the block's end, so what is
-// written at GetPtr() up to GetBufferSize() still lies inside the block.
+// the front is zero. It is given back (the items move to the block's start) when the end has no
+// room for an addition and it is at least as large as the items, and at once when the list is
+// emptied, cleared or given a new item size. bufferSize counts the bytes from buffer to the
+// block's end, so what is written at GetPtr() up to GetBufferSize() lies inside the block.
 #include "TListBuffer.h"
 
 #include <cinttypes>
@@ -164,7 +164,7 @@ int32_t TListBuffer::AllocMem(int32_t n) {
     // Strictly less: an addition that needs no growth always leaves one free item, which keeps
     // a zero byte after the content of a character buffer.
     if (static_cast<int64_t>(num) + n < maxNum) return maxNum;
-    return MakeRoom(n);  // apart, so that this check costs no more than itself
+    return MakeRoom(n);  // apart: the common case above stays a bare check
 }
 
 int32_t TListBuffer::MakeRoom(int32_t n) {
