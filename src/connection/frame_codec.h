@@ -106,8 +106,8 @@ struct ZqxLoginWatch {
     ZQX_HANDLE wake;
     uint32_t timeoutMs;
 };
-// A stop stored past the flag type wakes nobody: waits look at the word at least this often.
-constexpr uint32_t kStopLookMs = 1000;
+// Without a wake event (none could be made) the waits look at the stop word this often.
+constexpr uint32_t kStopLookWithoutWakeMs = 10;
 
 // Reads exactly one frame from the blocking socket and decodes it as DecodeLoginFrame does.
 // 1 when decoded; 0 when no bytes came in time, a recv gives 0 or less, or the frame does not fit

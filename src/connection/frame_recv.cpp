@@ -21,14 +21,15 @@ Got WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch& watch) {
     const uint32_t start = ZqxGetTickCount();
     for (;;) {
         if (Stopping(&watch)) return Got::kStopped;
-        uint32_t slice = kStopLookMs;
+        // A stop sets the wake event: with one, the wait lasts as long as the time-out.
+        uint32_t slice = watch.wake ? ZQX_WAIT_FOREVER : kStopLookWithoutWakeMs;
         if (watch.timeoutMs != 0) {
             const uint32_t passed = ZqxGetTickCount() - start;
             if (passed >= watch.timeoutMs) return Got::kFailed;
             if (watch.timeoutMs - passed < slice) slice = watch.timeoutMs - passed;
         }
-        // An event for anything else than a stop (a task queued meanwhile) only wakes the wait;
-        // the task thread takes its tasks after the login in any case.
+        // Only a stop sets the event while the thread is in here; the task thread takes the
+        // tasks queued meanwhile after the login.
         switch (ZqxWaitSocketOrEvent(sock, watch.wake, slice)) {
             case ZQX_WAIT_READABLE:
                 return Got::kBytes;

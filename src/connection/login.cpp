@@ -14,6 +14,7 @@
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
+#include "trader/trader_wake.h"
 
 TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
     CLoginAttempt login(*this, automatic, task);
@@ -25,7 +26,7 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
     : trader(owner),
       automatic(automaticLogin),
       task(loginTask),
-      watch{owner.stopRequested.Word(), owner.taskEvent.handle,
+      watch{owner.stopRequested.Word(), zqx::LoopWakeEvent(&owner),
             static_cast<uint32_t>(owner.loginTimeoutMs)} {
     if (!task) {
         std::memset(&blank, 0, sizeof(blank));

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "CRavuZaduve.h"
+#include "trader/trader_wake.h"
 
 void CRavuZaduve::AddTask(TaskInfo* task) {
     if (!task) return;
@@ -9,6 +10,9 @@ void CRavuZaduve::AddTask(TaskInfo* task) {
         CAutoLock lock(&taskLock);
         tasks.AddItem(task, 1);  // a queue that cannot grow drops the task
     }
+    // The task thread's own wake-up, and the adapters' event for WaitTask (which the loop
+    // leaves alone).
+    if (zqx::CTraderWake* wake = zqx::FindTraderWake(this)) wake->TaskQueued();
     taskEvent.Set();
 }
 
