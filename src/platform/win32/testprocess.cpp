@@ -345,3 +345,7 @@ bool ZqxTestIsAdministrator() {
     }
     return member != FALSE;
 }
+
+uint32_t ZqxTestRaiseOpenFileLimit(uint32_t want) {
+    return want;  // sockets and handles have no such per-process limit here
+}
