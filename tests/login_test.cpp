@@ -5,10 +5,12 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CRavuZaduve.h"
@@ -19,6 +21,7 @@
 #include "sim_server.h"
 #include "support/capture_adapter.h"
 #include "support/real_proxies.h"
+#include "support/unanswering_server.h"
 
 namespace {
 
@@ -379,6 +382,24 @@ TEST_F(LoginThreaded, ConnectionRefusedIsTheConnectMessage) {
     trader.AddTradeServer(Address(ClosedPort()).c_str());
     ExpectFailure(Login(), FailureLog(kZqxTextServerConnectFailed),
                   Error(14, kZqxTextServerConnectFailed));
+}
+
+// A server host that does not answer the connect: a stop from another thread ends the login
+// at once, as in its other waits (the connect's own time-out is 10 s).
+TEST_F(LoginThreaded, AStopEndsALoginWhoseConnectGetsNoAnswer) {
+    UnansweringServer nobody;
+    if (!nobody.Hangs()) GTEST_SKIP() << "connects to a full backlog are refused here";
+    trader.SetLoginTimeout(10000);
+    trader.AddTradeServer(Address(nobody.port).c_str());
+    TRT result = TRT_DONE;
+    std::thread login([&] { result = Login(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    trader.RequestStop();
+    login.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(result, TRT_ERROR);
+    EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
 }
 
 TEST_F(LoginThreaded, NoUsableServerIsCode3AndConnectsNowhere) {

@@ -17,7 +17,7 @@ bool Stopping(const ZqxLoginWatch* watch) {
 }
 
 // Waits until the socket can be read: kFailed when the time-out passes first or the wait fails.
-Got WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch& watch) {
+Got WaitWatched(ZQX_SOCKET sock, const ZqxLoginWatch& watch) {
     const uint32_t start = ZqxGetTickCount();
     for (;;) {
         if (Stopping(&watch)) return Got::kStopped;
@@ -46,7 +46,7 @@ Got RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t w
               const ZqxLoginWatch* watch) {
     while (*have < want) {
         if (watch) {
-            const Got ready = WaitForBytes(sock, *watch);
+            const Got ready = WaitWatched(sock, *watch);
             if (ready != Got::kBytes) return ready;
         }
         const int n = ZqxRecv(sock, buffer + *have, static_cast<int>(want - *have));
@@ -58,6 +58,18 @@ Got RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t w
 }
 
 }  // namespace
+
+int WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch* watch) {
+    if (!watch) return 1;
+    switch (WaitWatched(sock, *watch)) {
+        case Got::kBytes:
+            return 1;
+        case Got::kStopped:
+            return -1;
+        default:
+            return 0;
+    }
+}
 
 int RecvFrame(ZQX_SOCKET sock, const ZqxDesKey* ks, char* text, unsigned char* work,
               const ZqxLoginWatch* watch) {

@@ -59,7 +59,8 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
 
         Step result = NextServer(proxyMessage);
         std::memset(proxyMessage, 0, sizeof(proxyMessage));
-        if (ConnectServer(s, servers[cur].host, servers[cur].port, trader.proxy, proxyMessage)) {
+        if (ConnectServer(s, servers[cur].host, servers[cur].port, trader.proxy, proxyMessage,
+                          &watch)) {
             result = OnServer(s);
         }
         if (result.outcome == Outcome::kAccepted) {

@@ -11,7 +11,9 @@
 #include "ZqxTextFields.h"
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
+#include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
+#include "platform/zqx_wait.h"
 
 namespace {
 
@@ -45,6 +47,22 @@ void ReadCredentials(const CZqxProxy& proxy, Credentials* c) {
     c->passwordLength = std::strlen(c->password);
 }
 
+using zqx::ZqxLoginWatch;
+
+// Connects, ending early on the watch's stop: 0 connected, -1 not.
+int Connect(ZQX_SOCKET sock, uint32_t address, uint16_t port, const ZqxLoginWatch* watch) {
+    if (!watch) return ZqxConnectIPv4(sock, address, port);
+    if (watch->stop && ZqxInterlockedRead(watch->stop) != 0) return -1;
+    const uint32_t ms = watch->timeoutMs != 0 ? watch->timeoutMs : ZQX_WAIT_FOREVER;
+    return ZqxConnectOrEvent(sock, address, port, watch->wake, ms) == ZQX_WAIT_READABLE ? 0 : -1;
+}
+
+// A proxy's reply: one receive once the socket can be read; -1 when it cannot in time.
+int Receive(ZQX_SOCKET sock, void* buffer, int length, const ZqxLoginWatch* watch) {
+    if (zqx::WaitForBytes(sock, watch) != 1) return -1;
+    return ZqxRecv(sock, buffer, length);
+}
+
 bool SendAll(ZQX_SOCKET sock, const void* data, int length) {
     return ZqxSend(sock, data, length) == length;
 }
@@ -54,7 +72,8 @@ void PutPort(unsigned char* at, int port) {
     at[1] = static_cast<unsigned char>(port & 0xFF);
 }
 
-int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
+int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message,
+                  const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextResolveFailed);
     uint32_t address = ZqxInetAddr(host);
     if (address == ZQX_INADDR_NONE) {
@@ -65,12 +84,13 @@ int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
         }
         if (!resolved) return Fail(message, kZqxTextResolveFailed);
     }
-    if (ZqxConnectIPv4(sock, address, static_cast<uint16_t>(port)) != 0)
+    if (Connect(sock, address, static_cast<uint16_t>(port), watch) != 0)
         return Fail(message, kZqxTextServerConnectFailed);
     return 1;
 }
 
-int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message) {
+int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message,
+                 const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
     uint32_t address = ZqxInetAddr(host);
     if (address == ZQX_INADDR_NONE) return Fail(message, kZqxTextSocks4NoNames);
@@ -80,12 +100,13 @@ int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message) {
     request[8] = 0x00;
     if (!SendAll(sock, request, sizeof(request))) return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char reply[8];
-    int n = ZqxRecv(sock, reply, sizeof(reply));
+    int n = Receive(sock, reply, sizeof(reply), watch);
     if (n < 2 || reply[1] != 0x5A) return Fail(message, kZqxTextProxyTunnelFailed);
     return 1;
 }
 
-int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message) {
+int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message,
+                 const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
     if (c.userLength > kMaxSocksField || c.passwordLength > kMaxSocksField)
         return Fail(message, kZqxTextProxyTunnelFailed);
@@ -95,7 +116,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
     if (!SendAll(sock, greeting, sizeof(greeting))) return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char choice[2];
     // Both bytes are needed: the second is the method the proxy chose.
-    if (ZqxRecv(sock, choice, sizeof(choice)) < 2 || choice[0] != 0x05)
+    if (Receive(sock, choice, sizeof(choice), watch) < 2 || choice[0] != 0x05)
         return Fail(message, kZqxTextProxyTunnelFailed);
 
     if (choice[1] == 0x02) {
@@ -113,7 +134,8 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
         OPENSSL_cleanse(auth, sizeof(auth));  // it held the password
         if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
         unsigned char verdict[2];
-        if (ZqxRecv(sock, verdict, sizeof(verdict)) < 2 || verdict[0] != 0x01 || verdict[1] != 0x00)
+        if (Receive(sock, verdict, sizeof(verdict), watch) < 2 || verdict[0] != 0x01 ||
+            verdict[1] != 0x00)
             return Fail(message, kZqxTextProxyTunnelFailed);
     } else if (choice[1] != 0x00) {
         return Fail(message, kZqxTextProxyTunnelFailed);
@@ -139,7 +161,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
     if (!SendAll(sock, request, static_cast<int>(at)))
         return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char reply[10];
-    int n = ZqxRecv(sock, reply, sizeof(reply));
+    int n = Receive(sock, reply, sizeof(reply), watch);
     if (n < 2 || reply[1] != 0x00) return Fail(message, kZqxTextProxyTunnelFailed);
     return 1;
 }
@@ -152,7 +174,8 @@ bool Contains(const char* text, size_t length, const char* needle) {
     return false;
 }
 
-int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message) {
+int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message,
+               const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
     char request[kHttpRequestBytes];
     int length = std::snprintf(request, sizeof(request), "CONNECT %s:%u HTTP/1.0\r\n", host,
@@ -182,7 +205,7 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
     if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
 
     char reply[kHttpReplyBytes + 1];
-    int n = ZqxRecv(sock, reply, kHttpReplyBytes);
+    int n = Receive(sock, reply, kHttpReplyBytes, watch);
     if (n < kHttpMinReply) return Fail(message, kZqxTextProxyTunnelFailed);
     for (int i = 0; i < n; ++i)
         if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<char>(reply[i] - 'a' + 'A');
@@ -196,16 +219,17 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
 
 }  // namespace
 
-int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message) {
+int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message,
+                  const ZqxLoginWatch* watch) {
     if (!proxy || proxy->ProxyType == ZQX_PROXY_NONE)
-        return ConnectDirect(sock, host, port, message);
+        return ConnectDirect(sock, host, port, message, watch);
 
     // The proxy is given by address only; a name there is never looked up.
     char proxyHost[sizeof(proxy->ProxyHost) + 1];
     zqx::CopyBounded(proxyHost, proxy->ProxyHost, sizeof(proxy->ProxyHost));
     uint32_t proxyAddress = ZqxInetAddr(proxyHost);
     if (proxyAddress == ZQX_INADDR_NONE ||
-        ZqxConnectIPv4(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF)) != 0)
+        Connect(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF), watch) != 0)
         return Fail(message, kZqxTextProxyConnectFailed);
 
     Credentials credentials;
@@ -213,13 +237,13 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
     int result;
     switch (proxy->ProxyType) {
         case ZQX_PROXY_SOCKS4:
-            result = TunnelSocks4(sock, host, port, message);
+            result = TunnelSocks4(sock, host, port, message, watch);
             break;
         case ZQX_PROXY_SOCKS5:
-            result = TunnelSocks5(sock, host, port, credentials, message);
+            result = TunnelSocks5(sock, host, port, credentials, message, watch);
             break;
         default:
-            result = TunnelHttp(sock, host, port, credentials, message);
+            result = TunnelHttp(sock, host, port, credentials, message, watch);
             break;
     }
     OPENSSL_cleanse(&credentials, sizeof(credentials));
