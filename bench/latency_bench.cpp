@@ -38,6 +38,7 @@
 
 #include "CRavuZaduve.h"
 #include "connection/frame_codec.h"
+#include "foundation/trader_side.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testfloor.h"
 #include "sim_server.h"
@@ -202,7 +203,7 @@ class BenchTrader : public SilentAdapter {
 public:
     explicit BenchTrader(const char* account)
         : SilentAdapter(ZQX_PLATFORM_HSF, account, 0, nullptr, nullptr) {
-        loginTimeoutMs = 2000;
+        Side()->loginTimeoutMs = 2000;
     }
     unsigned Run_NotTask() override {
         tid = CurrentTid();
