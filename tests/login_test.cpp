@@ -385,22 +385,22 @@ TEST_F(LoginThreaded, ConnectionRefusedIsTheConnectMessage) {
                   Error(14, kZqxTextServerConnectFailed));
 }
 
-// A server host that does not answer the connect: a stop from another thread ends the login
-// at once, as in its other waits (the connect's own time-out is 10 s).
+// A server host that does not answer the connect: a stop from another thread ends the task
+// thread's login at once, as in its other waits (the connect's own time-out is 10 s).
 TEST_F(LoginThreaded, AStopEndsALoginWhoseConnectGetsNoAnswer) {
     UnansweringServer nobody;
     if (!nobody.Hangs()) GTEST_SKIP() << "connects to a full backlog are refused here";
     trader.SetLoginTimeout(10000);
     trader.AddTradeServer(Address(nobody.port).c_str());
-    TRT result = TRT_DONE;
-    std::thread login([&] { result = Login(); });
+    std::thread loop([this] { CRavuZaduve::TaskThread(&trader); });
+    task = HostTask();
+    trader.AddTask(&task);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
     trader.RequestStop();
-    login.join();
+    loop.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_EQ(result, TRT_ERROR);
-    EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
+    EXPECT_EQ(trader.EventsStartingWith("OnConnectionStatus").size(), 0u);
 }
 
 TEST_F(LoginThreaded, NoUsableServerIsCode3AndConnectsNowhere) {

@@ -22,10 +22,16 @@ constexpr int kConnectionLog = 3072;
 // that polls does.
 constexpr uint32_t kSliceWithoutWakeMs = 10;
 
+// The trader's wake-up with its event made, or NULL when either cannot be had.
+zqx::CTraderWake* ArmedWake(const CRavuZaduve& trader) {
+    zqx::CTraderWake* wake = zqx::FindTraderWake(&trader);
+    return wake && wake->Arm() ? wake : nullptr;
+}
+
 }  // namespace
 
 CRavuZaduve::CTaskSession::CTaskSession(CRavuZaduve& owner)
-    : trader(owner), wake(zqx::FindTraderWake(&owner)), side(owner.Side()), lookup(owner) {
+    : trader(owner), wake(ArmedWake(owner)), side(owner.Side()), lookup(owner) {
     std::memset(&current, 0, sizeof(current));
     std::memset(&answered, 0, sizeof(answered));
 }

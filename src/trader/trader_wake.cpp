@@ -35,18 +35,20 @@ Shard& ShardOf(const CRavuZaduve* trader) {
 }  // namespace
 
 CTraderWake* CTraderWake::Make() {
-    CTraderWake* wake = new (std::nothrow) CTraderWake;
-    if (!wake) return nullptr;
-    wake->event = ZqxCreateEvent();
-    if (!wake->event) {
-        delete wake;
-        return nullptr;
-    }
-    return wake;
+    return new (std::nothrow) CTraderWake;
+}
+
+bool CTraderWake::Arm() {
+    if (event.load()) return true;
+    ZQX_HANDLE made = ZqxCreateEvent();
+    if (!made) return false;
+    ZQX_HANDLE none = nullptr;
+    if (!event.compare_exchange_strong(none, made)) ZqxCloseEvent(made);
+    return true;
 }
 
 CTraderWake::~CTraderWake() {
-    if (event) ZqxCloseEvent(event);
+    if (ZQX_HANDLE e = event.load()) ZqxCloseEvent(e);
 }
 
 void CTraderWake::Release() {
@@ -61,7 +63,7 @@ int CTraderWake::Sleep(int32_t sock, const volatile int32_t* stop, uint32_t ms, 
     if ((tasks && marked.load() != 0) || __atomic_load_n(stop, __ATOMIC_SEQ_CST) != 0) {
         result = ZQX_WAIT_EVENT;
     } else {
-        result = ZqxWaitSocketOrEvent(sock, event, ms);
+        result = ZqxWaitSocketOrEvent(sock, event.load(), ms);
     }
     asleep.store(0);
     return result;
