@@ -3,9 +3,12 @@
 // Holds the host's configuration, the connection state, the task queue and the local book, and
 // the two locks that guard them: taskLock guards only the task queue; queryLock guards the book
 // and the result stores. The library never holds both.
+//
+// Exceptions cross the library's boundary in neither direction: its calls throw nothing (failures
+// are results), and the overrides it calls must not throw; one that does ends the process where
+// the library called it (std::terminate), in every build.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "CKWData.h"
@@ -193,7 +196,8 @@ public:
     void ReportTaskFailure(const TaskInfo* task, const char* message);
 
     // The login servers' RSA public key, DER PKCS #1 RSAPublicKey (140 bytes for the 1024-bit
-    // key); the host supplies it, the library holds no key of its own. 1 when stored.
+    // key); the host supplies it, the library holds no key of its own. 1 when stored; 0 when
+    // the bytes are not exactly one such key, and the key stored before stays.
     int SetLoginServerKey(const unsigned char* der, int length);
 
     // Messages to the logger library.
@@ -330,7 +334,9 @@ public:
     void SetHostVersion(const char* text);
     const char* GetHostVersion() const { return hostVersion; }
     void SetNetworkType(ZQX_NETWORKTYPE type) { networkType = type; }
-    void SetProxy(CZqxProxy* settings) { proxy = settings; }
+    // Stores the pointer; texts in the record that would break a line are logged now and
+    // refuse the login later, before anything is sent.
+    void SetProxy(CZqxProxy* settings);
     void SetOptions(CZqxOptions* hostOptions) { options = hostOptions; }
     void SetTradeParams(CZqxTradeParams* params);
     const CZqxTradeParams* GetTradeParams() const { return &tradeParams; }
@@ -429,9 +435,12 @@ protected:
     // A query of the head fields only: logs logLine under logCode, takes the request number
     // into the task and sends the request line of code.
     TRT SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, const char* logLine, int code);
-    // When the account ID cannot go into a request line: tells the task's callback code 1 with
-    // the reason and returns true (the task is done, nothing is sent). false otherwise.
-    bool RefuseForAccountID(const TaskInfo* task);
+    // When the account ID or the MAC text cannot open a request line, as they stand at this
+    // call: tells the task's callback code 1 with the reason and returns true (the task is
+    // done, nothing is sent). false otherwise.
+    bool RefuseForRequestHead(const TaskInfo* task);
+    // Why the account ID or the MAC text cannot open a request line now, or NULL.
+    const char* RequestHeadRefusal() const;
 
     int32_t requestNo;
     int32_t socket;
@@ -461,6 +470,8 @@ protected:
     int32_t tradeDate;
     int32_t lastTradeDate;
     int32_t adapterValue;
+    // The task queue (under taskLock): GetTask takes from its head, so records in front of the
+    // oldest untaken task may be taken ones, zeroed, until they are dropped in a batch.
     TListBuffer tasks;
     CRITICAL_SECTION taskLock;
     CRITICAL_SECTION queryLock;
@@ -468,8 +479,8 @@ protected:
     CRavuZaduve* next;
     volatile int32_t logStatus;
     volatile int32_t batchQuery;
-    std::atomic<uint32_t> updateTick;
-    std::atomic<uint32_t> lastQueryTick;
+    volatile uint32_t updateTick;
+    volatile uint32_t lastQueryTick;
     int32_t cancelCount;
     CZqxOptions* options;
     TListBuffer orders;
@@ -494,4 +505,12 @@ private:
     // (types only: the object layout stays as it is).
     class CTaskSession;
     class CLoginAttempt;
+
+    // true when the re-queries of the server's latest request for them still wait, none of
+    // them taken yet: a further request merges into them. Otherwise it notes that a new set
+    // is queued from here on and returns false.
+    bool RequeryStillQueued();
+    // Drops the taken records in front of the queue when an add would otherwise grow the
+    // list and they make up half of it (taskLock held).
+    void DropTakenTasks();
 };

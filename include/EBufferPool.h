@@ -15,7 +15,6 @@
 // touched only when a slab runs empty or gets its first block back.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -78,18 +77,16 @@ public:
         return reinterpret_cast<char*>(slab) + sizeof(EBufferSlab) - SlabHeaderAreaSize();
     }
 
-    uint32_t alignment;                // unit of the header area; 0: exactly the slab header
-    uint32_t blockSize;                // usable bytes of every block
-    uint32_t totalBlocks;              // slabBlocks x slabs in `slabs`
-    uint32_t slabBlocks;               // blocks per slab
-    uint32_t laneCount;                // lanes in use, 1 to 32
-    std::atomic<int32_t> laneCounter;  // lane selector, bumped by every allocation attempt
-    EBufferSlab* spareHead;            // slabs that ran empty, left their lane and got a block back
+    uint32_t alignment;            // unit of the header area; 0: exactly the slab header
+    uint32_t blockSize;            // usable bytes of every block
+    uint32_t totalBlocks;          // slabBlocks x slabs in `slabs`
+    uint32_t slabBlocks;           // blocks per slab
+    uint32_t laneCount;            // lanes in use, 1 to 32
+    volatile int32_t laneCounter;  // lane selector, bumped (interlocked) by every attempt
+    EBufferSlab* spareHead;        // slabs that ran empty, left their lane and got a block back
     EBufferSlab* spareTail;
     EBufferSlab* lanes[kMaxLanes];  // current slab of each lane
     CRITICAL_SECTION spareLock;     // guards spareHead, spareTail and the nextSpare links
     CRITICAL_SECTION slabListLock;  // guards slabs and totalBlocks
     TListBuffer slabs;              // every slab of the pool, in order of creation
 };
-
-static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t), "laneCounter must stay 32-bit");

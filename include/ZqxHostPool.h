@@ -20,6 +20,9 @@ constexpr uint32_t kZqxBlockAlign = alignof(EBufferSlab) > EBufferPool::kRecordA
                                         ? static_cast<uint32_t>(alignof(EBufferSlab))
                                         : EBufferPool::kRecordAlign;
 
+// C linkage: the same names in every build of the library, whatever its C++ ABI.
+extern "C" {
+
 // A pool whose first laneCount lanes each hold a fresh slab, ready for traders. blockSize is
 // rounded up to a multiple of kZqxBlockAlign so every block is aligned for any record;
 // alignment must be 0 or a multiple of kZqxBlockAlign. NULL when an argument is out of range
@@ -33,3 +36,4 @@ ZQX_API EBufferPool* ZqxCreatePool(uint32_t blockSize = kZqxDefaultBlockSize,
 // Releases every slab and critical section of the pool and the pool itself. Call it after the
 // last trader using the pool is gone. NULL is ignored.
 ZQX_API void ZqxDestroyPool(EBufferPool* pool);
+}

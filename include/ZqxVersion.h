@@ -13,5 +13,5 @@
 #define ZQX_VERSION_NUMBER (ZQX_VERSION_MAJOR * 10000 + ZQX_VERSION_MINOR * 100 + ZQX_VERSION_PATCH)
 
 // The loaded library's version as "major.minor.patch" (static text); each part also goes to
-// the pointer given for it, when that is not NULL.
-ZQX_API const char* ZqxGetVersion(int* major, int* minor, int* patch);
+// the pointer given for it, when that is not NULL. C linkage: the same name in every build.
+extern "C" ZQX_API const char* ZqxGetVersion(int* major, int* minor, int* patch);

@@ -59,6 +59,11 @@ public:
         lastTradeDate = previous;
     }
     void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
+    // As a host that writes the list through its own pointer would.
+    void SetServerText(int i, const char* text) {
+        std::memset(tradeServers[i], 0, sizeof(tradeServers[i]));
+        std::memcpy(tradeServers[i], text, std::min(std::strlen(text), sizeof(tradeServers[i])));
+    }
 
     std::vector<CZqxLoginInfo> infos;
     std::vector<CZqxExchangeTime> times;
@@ -289,11 +294,42 @@ TEST_F(LoginThreaded, RefusedLoginIsReportedAtOnceWithoutTryingAnotherServer) {
     EXPECT_EQ(sim->ConnectionCount() + second->ConnectionCount(), 4);
 }
 
+// The key is checked when it is set: bytes that are not exactly one DER RSAPublicKey are
+// refused and the key before stays, so the login goes on with it. A trader never given a key
+// fails at the key, without a byte sent.
+TEST_F(LoginThreaded, KeyBytesThatAreNoKeyAreRefusedAndTheKeyBeforeStays) {
+    std::vector<unsigned char> good = key->PublicDer();
+    std::vector<unsigned char> trailing = good;
+    trailing.push_back(0);
+    std::vector<unsigned char> cut(good.begin(), good.end() - 1);
+    const std::vector<std::vector<unsigned char>> bad = {
+        std::vector<unsigned char>(140, 0x5A), cut, trailing, {0x30, 0x00}};
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    for (const std::vector<unsigned char>& b : bad)
+        EXPECT_EQ(trader.SetLoginServerKey(b.data(), static_cast<int>(b.size())), 0);
+    // 512 bits is a key all the same: the login then tells that it does not fit the block.
+    const std::vector<unsigned char> small = PublicKeyDer(512);
+    EXPECT_EQ(trader.SetLoginServerKey(small.data(), static_cast<int>(small.size())), 1);
+    ASSERT_EQ(trader.SetLoginServerKey(good.data(), static_cast<int>(good.size())), 1);
+    for (const std::vector<unsigned char>& b : bad)
+        EXPECT_EQ(trader.SetLoginServerKey(b.data(), static_cast<int>(b.size())), 0);
+    ASSERT_EQ(Login(), TRT_DONE);
+    ZqxCloseSocket(sock);
+    sock = ZQX_INVALID_SOCKET;
+
+    LoginTrader keyless;
+    keyless.AddTradeServer(Address(sim->Port()).c_str());
+    keyless.ClearEvents();
+    TaskInfo t = HostTask();
+    EXPECT_EQ(keyless.TaskLogin(&sock, 0, &t), TRT_ERROR);
+    EXPECT_EQ(keyless.Events(),
+              (Events{FailureLog(kZqxTextRsaInitFailed), Error(1, kZqxTextRsaInitFailed)}));
+}
+
 // Each failure with the same server listed twice: the failures that move on to the next
 // server reach the server twice, the others once.
 TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
     const std::vector<unsigned char> good = key->PublicDer();
-    const std::vector<unsigned char> garbage(140, 0x5A);
     const std::vector<unsigned char> small = PublicKeyDer(512);
     const struct {
         const char* name;
@@ -303,7 +339,6 @@ TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
         const char* message;
         int connections;
     } cases[] = {
-        {"key not parsing", SimFault::kNone, &garbage, 1, kZqxTextRsaInitFailed, 1},
         {"key of 512 bits", SimFault::kNone, &small, 1, kZqxTextRsaFailed, 1},
         {"close on accept", SimFault::kCloseOnAccept, &good, 14, kZqxTextConnectRecvFailed, 2},
         {"close after opening", SimFault::kCloseAfterOpening, &good, 14, kZqxTextConnectRecvFailed,
@@ -403,11 +438,80 @@ TEST_F(LoginThreaded, AStopEndsALoginWhoseConnectGetsNoAnswer) {
     EXPECT_EQ(trader.EventsStartingWith("OnConnectionStatus").size(), 0u);
 }
 
-TEST_F(LoginThreaded, NoUsableServerIsCode3AndConnectsNowhere) {
-    trader.AddTradeServer("tcp://127.0.0.1");  // no port
-    trader.AddTradeServer(":1234");            // no host
-    ExpectFailure(Login(), FailureLog(kZqxTextNoTradeServer), Error(3, kZqxTextNoTradeServer));
+// Without a usable server the report is code 3: "no server" when none was given, and what is
+// wrong with the first bad one otherwise: a port that is not a number from 1 to 65535 (each
+// also logged when it was added), or a text that the host wrote into the list itself and that
+// holds a control character.
+TEST_F(LoginThreaded, NoUsableServerIsCode3NamingTheFirstBadOneAndConnectsNowhere) {
+    auto portMessage = [](const char* text) {
+        char m[256];
+        std::snprintf(m, sizeof(m), kZqxTextBadServerPort, text);
+        return std::string(m);
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        std::string message;
+        size_t setLogs;  // lines logged by AddTradeServer
+    };
+    const std::vector<Case> cases = {
+        {{}, kZqxTextNoTradeServer, 0},
+        {{":1234"}, kZqxTextNoTradeServer, 0},  // no host
+        {{":1234", "tcp://127.0.0.1"}, portMessage("tcp://127.0.0.1"), 1},
+        {{"127.0.0.1:99999"}, portMessage("127.0.0.1:99999"), 1},
+        {{"127.0.0.1:0", "127.0.0.1:abc"}, portMessage("127.0.0.1:0"), 2},
+        {{"127.0.0.1:80abc"}, portMessage("127.0.0.1:80abc"), 1},
+        {{"127.0.0.1:-5"}, portMessage("127.0.0.1:-5"), 1},
+        {{"127.0.0.1:"}, portMessage("127.0.0.1:"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        LoginTrader fresh;
+        for (const std::string& t : c.texts)
+            fresh.AddTradeServer(t.c_str());
+        Events expected;
+        const Events logged = fresh.Events();
+        ASSERT_EQ(logged.size(), c.setLogs);
+        if (c.setLogs > 0) {
+            EXPECT_EQ(logged[0], FailureLog(c.message.c_str()));
+        }
+        fresh.ClearEvents();
+        TaskInfo t = task;
+        t.requestID = kRequestID;
+        EXPECT_EQ(fresh.TaskLogin(&sock, 0, &t), TRT_ERROR);
+        EXPECT_EQ(fresh.Events(),
+                  (Events{FailureLog(c.message.c_str()), Error(3, c.message.c_str())}));
+    }
+    // Written into the list by the host itself, past the setter's check.
+    trader.SetServerText(0, ("127.0.0.1:" + std::to_string(sim->Port()) + "\r\nX: 1").c_str());
+    ExpectFailure(Login(), FailureLog(kZqxTextBadTradeServer), Error(3, kZqxTextBadTradeServer));
     EXPECT_EQ(sim->ConnectionCount(), 0);
+}
+
+// A proxy record whose user name would put a line of its own into the CONNECT request: logged
+// when it is set, and the login sends nothing, neither to the proxy nor past it.
+TEST_F(LoginThreaded, ProxyRecordWithALineBreakLogsInNowhere) {
+    uint16_t port = 0;
+    const ZQX_SOCKET listener = ZqxListenLoopback(&port, 4);
+    ASSERT_NE(listener, ZQX_INVALID_SOCKET);
+    CZqxProxy proxy;
+    std::memset(&proxy, 0, sizeof(proxy));
+    proxy.ProxyType = ZQX_PROXY_HTTP;
+    std::strcpy(proxy.ProxyHost, "127.0.0.1");
+    proxy.ProxyPort = port;
+    std::strcpy(proxy.ProxyUser, "alice\r\nX-Forwarded: 1");
+    trader.ClearEvents();
+    trader.SetProxy(&proxy);
+    EXPECT_EQ(trader.Events(), Events{FailureLog(kZqxTextBadProxySettings)});
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    trader.ClearEvents();
+    ExpectFailure(Login(), FailureLog(kZqxTextBadProxySettings),
+                  Error(14, kZqxTextBadProxySettings));
+    const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
+    EXPECT_EQ(accepted, ZQX_INVALID_SOCKET);
+    if (accepted != ZQX_INVALID_SOCKET) ZqxCloseSocket(accepted);
+    EXPECT_EQ(sim->ConnectionCount(), 0);
+    ZqxCloseSocket(listener);
+    trader.SetProxy(nullptr);
 }
 
 TEST_F(LoginThreaded, CompressedAcknowledgementAndSplitFramesAreAccepted) {

@@ -526,6 +526,44 @@ TEST(ProxyThreadedScriptedTest, TargetsTooLongForTheRequestAreRefused) {
     EXPECT_EQ(proxy.received, std::vector<std::string>{""});  // nothing was sent
 }
 
+// A target or a proxy record holding a control character (a line break would end the
+// CONNECT line and begin a header or a request of its own) is refused before anything is
+// sent: the stand-in proxy sees no connection at all, and a direct connection is not made.
+TEST(ProxyThreadedScriptedTest, ControlCharactersInTargetOrRecordSendNothing) {
+    uint16_t port = 0;
+    const ZQX_SOCKET listener = ZqxListenLoopback(&port, 4);
+    ASSERT_NE(listener, ZQX_INVALID_SOCKET);
+    const struct {
+        const char* host;
+        CZqxProxy proxy;
+        const char* message;
+    } cases[] = {
+        {"127.0.0.1\r\nX-Smuggled: 1", MakeProxy(ZQX_PROXY_HTTP, port), kZqxTextBadTradeServer},
+        {"127.0.0.1 HTTP/1.0\n", MakeProxy(ZQX_PROXY_HTTP, port), kZqxTextBadTradeServer},
+        {"host\tname", MakeProxy(ZQX_PROXY_SOCKS5, port), kZqxTextBadTradeServer},
+        {"a b", MakeProxy(ZQX_PROXY_HTTP, port), kZqxTextBadTradeServer},
+        {"127.0.0.1\r\n", MakeProxy(ZQX_PROXY_NONE, port), kZqxTextBadTradeServer},
+        {"127.0.0.1", MakeProxy(ZQX_PROXY_HTTP, port, "alice\r\nX: 1", "pw"),
+         kZqxTextBadProxySettings},
+        {"127.0.0.1", MakeProxy(ZQX_PROXY_SOCKS5, port, "alice", "pw\n"), kZqxTextBadProxySettings},
+        {"127.0.0.1", MakeProxy(ZQX_PROXY_SOCKS4, port, "", "", "127.0.0.1\r"),
+         kZqxTextBadProxySettings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        CZqxProxy p = c.proxy;
+        ZQX_SOCKET s = NewClient();
+        char message[ZQX_CONNECT_MESSAGE_BYTES] = "";
+        EXPECT_EQ(ConnectServer(s, c.host, port, &p, message), 0);
+        EXPECT_STREQ(message, c.message);
+        ZqxCloseSocket(s);
+        const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
+        EXPECT_EQ(accepted, ZQX_INVALID_SOCKET);
+        if (accepted != ZQX_INVALID_SOCKET) ZqxCloseSocket(accepted);
+    }
+    ZqxCloseSocket(listener);
+}
+
 TEST(ProxyBase64Test, Rfc4648Vectors) {
     const char* const cases[][2] = {
         {"", ""},

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The checks CI runs beyond the test suite: the tests under AddressSanitizer + UBSan, the
-# multi-threaded tests under ThreadSanitizer, and every fuzz target for a short bounded time.
+# The checks CI runs beyond the test suite: the Microsoft-ABI layout of the public headers
+# against its golden files, the tests under AddressSanitizer + UBSan, the multi-threaded tests
+# under ThreadSanitizer, and every fuzz target for a short bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh checks
 jobs=$(nproc)
 fuzz_seconds=${ZQX_FUZZ_SECONDS:-20}
+
+echo "== Microsoft-ABI layout of the public headers (golden files)"
+# The headers came with the checks packages above, so a skip here is a failure.
+bash tests/abi/check-msvc-layout.sh "$PWD" build-abi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 # Examples included: the demo and the differential session run under the sanitizers too.

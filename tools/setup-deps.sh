@@ -4,7 +4,9 @@
 #   demo      build the library, the tools and the demo
 #   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start, and
 #             dpkg-dev for the package check
-#   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs
+#   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs, and the
+#             headers the layout check parses (Wine's C runtime and Windows headers, libc++'s
+#             headers, and mingw-w64's for the GNU comparison)
 #   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
 #             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
 set -euo pipefail
@@ -12,7 +14,8 @@ set -euo pipefail
 demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
 tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
     dante-server microsocks tinyproxy iproute2)
-checks=("${tests[@]}" clang libclang-rt-14-dev)
+checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386
+    g++-mingw-w64-i686-posix)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
 # own proxy on loopback).
@@ -48,8 +51,8 @@ else
     sudo=
 fi
 export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package.
-if printf '%s\n' "${missing[@]}" | grep -qx wine32 &&
+# wine32 and libwine-dev:i386 are i386 packages.
+if printf '%s\n' "${missing[@]}" | grep -qE '^wine32$|:i386$' &&
     ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
 fi

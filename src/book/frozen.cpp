@@ -6,6 +6,7 @@
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
 #include "book/funds_common.h"
+#include "foundation/callback_barrier.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void CRavuZaduve::UpdateFrozen() {
             added = FreezeBoughtToday(positions, o) || added;
         }
     }
-    if (added) OnAccountChanged();
+    if (added) zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
 }
 
 // Runs inside the order notice, which holds queryLock. Only the positions on the side that n
@@ -118,5 +119,5 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
         if (SameLine(*p, *n) && p->Direction == closed) ++notices;
     for (int32_t i = 0; i < notices; ++i)
-        OnAccountChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
 }

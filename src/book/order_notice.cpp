@@ -12,6 +12,7 @@
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "book/orders_ini_view.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_sound.h"
@@ -98,7 +99,7 @@ zqx::OrdersIniView* CRavuZaduve::OrdersIni() {
     return side->ordersIni;
 }
 
-void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
+void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
     if (notice == nullptr) return;
     CZqxOrder& n = *notice;
     CAutoLock lock(&queryLock);
@@ -139,7 +140,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
         if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
-        OnOrdersChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
         CZqxOrder record;
@@ -153,11 +154,11 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         record.VolumeLeft = 0;
         zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
-            OnOutOfMemory();
+            zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
             Log(0, kZqxTextOrderNotStoredNoMemory);
         } else {
             CalcOrderTradePrice(zqx::ListItems<CZqxOrder>(orders) + orders.GetNum() - 1);
-            OnOrdersChanged();
+            zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
         }
     }
 
@@ -165,4 +166,6 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     CalcCancelTimes();
     UpdateTradeAccount();
     PlayNoticeSound(options, sound);
+} catch (...) {
+    zqx::CallFailed(*this);
 }

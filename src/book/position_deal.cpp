@@ -10,6 +10,7 @@
 #include "book/deal_stop_entry.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/stop_file.h"
@@ -41,7 +42,7 @@ Effect EffectOn(const CZqxPositionEx& position, const CZqxTrade& trade) {
 
 using zqx::ClampLots;
 
-void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* trade) {
+void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* trade) try {
     if (contract == nullptr || trade == nullptr) return;
     const CZqxTrade& t = *trade;
 
@@ -97,7 +98,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
             if (pos->Volume <= 0) {
                 RemovePosition(pos);
                 UpdatePositionProfit(nullptr);
-                OnAccountChanged();
+                zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
                 return;
             }
             int todayVolume = 0;
@@ -137,7 +138,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
         }
         CalcPositionMargin(pos);
         UpdatePositionProfit(contract);
-        OnAccountChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
         return;
     }
 
@@ -170,7 +171,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // Without a block the reference taken for the record that was never stored goes back (the
     // object stays with the records that hold it).
     if (node == nullptr && created.StopSettings != nullptr) --created.StopSettings->RefCount;
-    if (SortPositions() == 0) OnOutOfMemory();
+    if (SortPositions() == 0) zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
 
     CZqxStopEntry entry;
     if (node != nullptr &&
@@ -180,5 +181,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     }
 
     UpdatePositionProfit(nullptr);
-    OnAccountChanged();
+    zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+} catch (...) {
+    zqx::CallFailed(*this);
 }

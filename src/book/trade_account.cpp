@@ -3,6 +3,7 @@
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
 #include "book/funds_common.h"
+#include "foundation/callback_barrier.h"
 
 // Each order's and trade's share is kept with the index and recomputed only when it may have
 // changed; the sums come out as the walks below would form them. The walks remain for a book
@@ -113,7 +114,7 @@ void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
         const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
         if (at < 0) return;
         CalcOrderTradePrice(items + at);
-        OnOrdersChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
         return;
     }
     for (int32_t i = 0; i < orders.GetNum(); ++i)

@@ -1,6 +1,7 @@
 // The trade notice: stores the fill, refreshes its order's average price, and updates positions,
 // details and funds, whether or not the trade itself could be stored.
 #include "CRavuZaduve.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 
@@ -8,13 +9,13 @@ void CRavuZaduve::TradeNotice(CZqxContract* contract, CZqxTrade* trade) {
     if (trade == nullptr) return;
     CAutoLock lock(&queryLock);
     if (AddTrade(trade)) {
-        OnTradesChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnTradesChanged);
         // A terminated copy of the key: an adapter's field may fill its array.
         char orderID[sizeof(trade->OrderID)];
         zqx::CopyFieldText(orderID, trade->OrderID);
         CalcOrderTradePrice(orderID);
     } else {
-        OnOutOfMemory();
+        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
         Log(0, kZqxTextTradeNotStoredNoMemory);
     }
     UpdatePositionOnOrderDeal(contract, trade);

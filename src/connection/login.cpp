@@ -37,8 +37,9 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
 }
 
 TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
-    if (!side) return Fail(1, kZqxTextTraderNoMemory);
-    if (side->accountIDRefusal) return Fail(1, side->accountIDRefusal);
+    // The account ID and the MAC text as they stand now: the host may have written them (a
+    // trader without its side record refuses here too).
+    if (const char* refusal = trader.RequestHeadRefusal()) return Fail(1, refusal);
     if (const char* bad = UnsafeTaskText()) return Fail(1, bad);
     // The accepted password is kept for every later request and the automatic logins; one the
     // trader cannot hold whole would log in and then send a cut one.
@@ -47,8 +48,18 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
         return Fail(1, kZqxTextPasswordTooLong);
 
     ZqxLoginServer servers[8];
-    const int count = ZqxParseTradeServers(trader.tradeServers, 8, servers);
-    if (count == 0) return Fail(3, kZqxTextNoTradeServer);
+    ZqxServerProblem problem;
+    const int count = ZqxParseTradeServers(trader.tradeServers, 8, servers, &problem);
+    if (count == 0) {
+        // Texts were given: the report says what is wrong with the first bad one.
+        if (problem.verdict == ZQX_SERVER_BAD_TEXT) return Fail(3, kZqxTextBadTradeServer);
+        if (problem.verdict == ZQX_SERVER_BAD_PORT) {
+            char message[sizeof(problem.text) + 128];
+            std::snprintf(message, sizeof(message), kZqxTextBadServerPort, problem.text);
+            return Fail(3, message);
+        }
+        return Fail(3, kZqxTextNoTradeServer);
+    }
     const int first =
         static_cast<int>(ZqxLoginRandom(ZqxGetTickCount()) % static_cast<uint32_t>(count));
     if (Stopping()) return TRT_ERROR;
@@ -135,6 +146,9 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::SendLoginRequest(ZQ
     local.Attach(s);
     local.GetIP(ip, sizeof(ip));
     GetMacForAddress(ip, trader.macAddr, sizeof(trader.macAddr));
+    // What the system lists goes into every later line: it is held to the host's rule.
+    if (!zqx::FieldIsTerminatedAndPlain(trader.macAddr, sizeof(trader.macAddr)))
+        std::memset(trader.macAddr, 0, sizeof(trader.macAddr));
     char serial[512];
     if (GetDiskSerial(serial, sizeof(serial), 0) != 0) serial[0] = '\0';
 
@@ -162,7 +176,9 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::ReceiveAnswer(ZQX_S
     char answer[zqx::kLoginTextSize];
     unsigned char work[zqx::kFrameMax];
     const int received = zqx::RecvFrame(s, &trader.desKey, answer, work, &watch);
-    if (received < 0) return Done();
+    // The request is out and its outcome is not known: a host's login hears at once what a
+    // missing answer would have told it, rather than nothing at all.
+    if (received < 0) return Report(14, kZqxTextLoginRecvTimeout);
     if (received == 0) return NextServer(kZqxTextLoginRecvTimeout);
 
     char field[32];

@@ -27,6 +27,16 @@ const int kHttpRequestBytes = 512;
 const int kHttpReplyBytes = 511;
 const int kHttpMinReply = 12;
 
+// true when the field's text (up to its first NUL or its width) holds no control character.
+bool NoControl(const char* field, size_t width) {
+    const size_t length = strnlen(field, width);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 int Fail(char* message, const char* reason) {
     if (message) CopyText(message, ZQX_CONNECT_MESSAGE_BYTES, reason);
     return 0;
@@ -219,10 +229,20 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
 
 }  // namespace
 
+bool ZqxProxyTextsArePlain(const CZqxProxy& proxy) {
+    return NoControl(proxy.ProxyHost, sizeof(proxy.ProxyHost)) &&
+           NoControl(proxy.ProxyUser, sizeof(proxy.ProxyUser)) &&
+           NoControl(proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
+}
+
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message,
                   const ZqxLoginWatch* watch) {
-    if (!proxy || proxy->ProxyType == ZQX_PROXY_NONE)
-        return ConnectDirect(sock, host, port, message, watch);
+    if (host && (!NoControl(host, std::strlen(host)) || std::strchr(host, ' ')))
+        return Fail(message, kZqxTextBadTradeServer);
+    if (port <= 0 || port > 65535) return Fail(message, kZqxTextServerConnectFailed);
+    const bool tunnelled = proxy && proxy->ProxyType != ZQX_PROXY_NONE;
+    if (tunnelled && !ZqxProxyTextsArePlain(*proxy)) return Fail(message, kZqxTextBadProxySettings);
+    if (!tunnelled) return ConnectDirect(sock, host, port, message, watch);
 
     // The proxy is given by address only; a name there is never looked up.
     char proxyHost[sizeof(proxy->ProxyHost) + 1];

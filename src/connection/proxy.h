@@ -14,12 +14,16 @@ constexpr int ZQX_CONNECT_MESSAGE_BYTES = 64;
 // stream to the server; 0 on failure, with the GBK reason in message (at least
 // ZQX_CONNECT_MESSAGE_BYTES bytes; NULL: no reason). On failure the socket may be connected to
 // the proxy; the caller closes it. Each proxy reply is taken from a single receive: bytes the
-// proxy sends beyond it stay in the socket for the login handshake. With a watch, the connect
-// and each wait for a proxy's reply also end on the watch's stop (at once: its store sets the
-// watch's event) and after its time-out on the platform clock; without one they block with
-// the socket's own time-outs.
+// proxy sends beyond it stay in the socket for the login handshake. A host or a proxy record
+// holding a control character (a line break would end a proxy's request line and begin
+// another) fails before anything is sent. With a watch, the connect and each wait for a proxy's
+// reply also end on the watch's stop (at once: its store sets the watch's event) and after its
+// time-out on the platform clock; without one they block with the socket's own time-outs.
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message,
                   const zqx::ZqxLoginWatch* watch = nullptr);
+
+// true when no text of the record (host, user name, password) holds a control character.
+bool ZqxProxyTextsArePlain(const CZqxProxy& proxy);
 
 // Writes the Base64 form of text (standard alphabet, '=' padding, no line breaks),
 // NUL-terminated, into out, which must hold 4 * ((strlen(text) + 2) / 3) + 1 bytes. A NULL

@@ -10,6 +10,7 @@
 
 #include "CRavuZaduve.h"
 #include "foundation/book_codes.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/stop_file.h"
@@ -317,7 +318,7 @@ void OrderStopEntries(CZqxStopSettings* settings, char direction) {
 
 }  // namespace zqx
 
-int CRavuZaduve::LoadStopOrder() {
+int CRavuZaduve::LoadStopOrder() try {
     CAutoLock lock(&queryLock);
     StopLoad load;
     load.folder = zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
@@ -348,9 +349,12 @@ int CRavuZaduve::LoadStopOrder() {
     }
     LogStops();
     return result;
+} catch (...) {
+    zqx::CallFailed(*this);
+    return 1;
 }
 
-int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) {
+int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) try {
     CAutoLock lock(&queryLock);
     const std::string folder =
         zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
@@ -363,6 +367,9 @@ int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) {
     }
     if (logAfter != 0) LogStops();
     return result;
+} catch (...) {
+    zqx::CallFailed(*this);
+    return 1;
 }
 
 int CRavuZaduve::CheckStopOrderVolume(CZqxPositionEx* position) {

@@ -22,6 +22,12 @@ objdump=$(command -v i686-w64-mingw32-objdump)
 imports=$("$objdump" -p "$scratch/cmake/minimal_host.exe" | grep "DLL Name")
 grep -q "DLL Name: RavuZaduve.dll" <<<"$imports" ||
     { echo "check-install-windows: the host does not import RavuZaduve.dll"; exit 1; }
+# The plain functions of our own have C linkage: the same names in every build.
+exports=$("$objdump" -p "$prefix/bin/RavuZaduve.dll")
+for name in ZqxCreatePool ZqxDestroyPool ZqxGetVersion; do
+    grep -qE "\] $name\$" <<<"$exports" ||
+        { echo "check-install-windows: $name is not exported with C linkage"; exit 1; }
+done
 export WINEPATH="Z:$prefix/bin"
 read -r -a run <<<"${ZQX_RUN:-}"
 "${run[@]}" "$scratch/cmake/install_check.exe"

@@ -12,6 +12,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 examples=$prefix/share/doc/ravuzaduve/examples
 export LD_LIBRARY_PATH=$prefix/lib
 
+# The plain functions of our own have C linkage: the same names in every build.
+library=$(find "$prefix" -name 'libRavuZaduve.so*' -type f | head -n 1)
+exports=$(nm -D --defined-only "$library")
+for name in ZqxCreatePool ZqxDestroyPool ZqxGetVersion; do
+    grep -qE " T $name\$" <<<"$exports" ||
+        { echo "check-install: $name is not exported with C linkage"; exit 1; }
+done
+
 cmake -S "$here" -B "$scratch/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DEXAMPLES_DIR="$examples" >/dev/null
 cmake --build "$scratch/cmake" >/dev/null

@@ -19,7 +19,8 @@ for _ in $(seq 100); do
     kill -0 $sim 2>/dev/null || { cat "$dir/sim.err"; exit 1; }
     sleep 0.1
 done
-port=$(sed -n 's/^port //p' "$dir/sim.out")
+# Wine's console ends the line with CR LF.
+port=$(sed -n 's/^port //p' "$dir/sim.out" | tr -d '\r')
 [ -n "$port" ] || { echo "run-host: the server did not start"; cat "$dir/sim.err"; exit 1; }
 # The library path serves both the library and the logger library it loads by name.
 if ! LD_LIBRARY_PATH="$prefix/lib" "${run[@]}" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
