@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "ZqxTextFields.h"
 #include "foundation/zqx_texts.h"
@@ -184,6 +185,9 @@ int CRavuZaduve::CTaskSession::LookWhileBusy(uint32_t busyMicros) {
             if (result == ZQX_WAIT_READABLE || result == ZQX_WAIT_FAILED) return result;
         }
         if (ZqxSystemMicros() >= until) return ZQX_WAIT_TIMEOUT;
+        // The core goes to any other thread that is ready (the host's, the one that reads the
+        // answer): on a machine with few cores a look that kept it would hold them up.
+        std::this_thread::yield();
     }
 }
 
