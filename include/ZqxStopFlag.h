@@ -1,29 +1,33 @@
-// The trader's stop request word.
+/// @file
+/// The trader's stop request word.
 #pragma once
 
 #include <cstdint>
 
 #include "ZqxExport.h"
 
-// A 32-bit word that reads and stores like the plain word it stands for, where every store also
-// wakes the task thread of the trader that holds it (and a login or connect it is in), so a
-// thread that sleeps until its next deadline ends at once. Only CRavuZaduve holds one: the store
-// finds the trader around the word. Every store goes through the assignment: there is no other
-// way to write the word, so none can leave the thread asleep.
+/// A 32-bit word that reads and stores like the plain word it stands for, where every store also
+/// wakes the task thread of the trader that holds it (and a login or connect it is in), so a
+/// thread that sleeps until its next deadline ends at once. Only CRavuZaduve holds one: the store
+/// finds the trader around the word. Every store goes through the assignment: there is no other
+/// way to write the word, so none can leave the thread asleep.
 class ZQX_API CZqxStopFlag {
 public:
+    /// A flag with its first value (0: no stop asked for).
     explicit CZqxStopFlag(int32_t initial) : value(initial) {}
-    // The word belongs to its trader; copying it would wake nobody's thread.
+    /// The word belongs to its trader; copying it would wake nobody's thread.
+    ///@{
     CZqxStopFlag(const CZqxStopFlag&) = delete;
     CZqxStopFlag& operator=(const CZqxStopFlag&) = delete;
+    ///@}
 
-    // Stores the value (interlocked) and wakes the trader's task thread. The store is the last
-    // thing done to the trader: its owner may see the word, join the thread and destroy the
-    // trader before the wake-up is given.
+    /// Stores the value (interlocked) and wakes the trader's task thread. The store is the last
+    /// thing done to the trader: its owner may see the word, join the thread and destroy the
+    /// trader before the wake-up is given.
     CZqxStopFlag& operator=(int32_t stop);
-    // The value, read interlocked.
+    /// The value, read interlocked.
     operator int32_t() const;
-    // The word itself, for reading it with interlocked calls.
+    /// The word itself, for reading it with interlocked calls.
     const volatile int32_t* Word() const { return &value; }
 
 private:

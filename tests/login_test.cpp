@@ -186,15 +186,33 @@ protected:
     // The callbacks, or every log message.
     Events Callbacks() const { return trader.EventsStartingWith("On"); }
     Events Logs() const { return trader.EventsStartingWith("Log"); }
-    // A failed host login: no socket, one failure log and one report, in that order, at the end.
-    void ExpectFailure(TRT r, const std::string& log, const std::string& report) {
+    // A failed host login: no socket, one failure log, the details of the servers that could
+    // not be reached (if any) and one report, in that order, at the end. Returns the details.
+    Events ExpectFailure(TRT r, const std::string& log, const std::string& report) {
         EXPECT_EQ(r, TRT_ERROR);
         EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
         const Events events = trader.Events();
-        ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(events[events.size() - 2], log);
+        EXPECT_GE(events.size(), 2u);
+        if (events.size() < 2) return {};
         EXPECT_EQ(events.back(), report);
         EXPECT_EQ(Callbacks(), Events{report});
+        size_t at = events.size() - 1;
+        Events details;
+        while (at > 0 && IsDetail(events[at - 1]))
+            details.insert(details.begin(), events[--at]);
+        EXPECT_GE(at, 1u);
+        if (at >= 1) {
+            EXPECT_EQ(events[at - 1], log);
+        }
+        return details;
+    }
+    // A detail line: a code-0 failure in ASCII (the address and the system's reason).
+    static bool IsDetail(const std::string& event) {
+        static const std::string kPrefix = "Logs|0|2|[2|]|[";
+        if (event.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+        for (unsigned char c : event)
+            if (c >= 0x80) return false;
+        return true;
     }
 
     std::shared_ptr<zqxsim::CSimKey> key;
@@ -322,8 +340,12 @@ TEST_F(LoginThreaded, KeyBytesThatAreNoKeyAreRefusedAndTheKeyBeforeStays) {
     keyless.ClearEvents();
     TaskInfo t = HostTask();
     EXPECT_EQ(keyless.TaskLogin(&sock, 0, &t), TRT_ERROR);
+    // The failure, then what was missing.
     EXPECT_EQ(keyless.Events(),
-              (Events{FailureLog(kZqxTextRsaInitFailed), Error(1, kZqxTextRsaInitFailed)}));
+              (Events{FailureLog(kZqxTextRsaInitFailed),
+                      "Logs|0|2|[2|]|[login servers' key (0 bytes): none was given "
+                      "(SetLoginServerKey)]",
+                      Error(1, kZqxTextRsaInitFailed)}));
 }
 
 // Each failure with the same server listed twice: the failures that move on to the next
@@ -367,7 +389,14 @@ TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
         ASSERT_EQ(trader.SetLoginServerKey(k.key->data(), static_cast<int>(k.key->size())), 1);
         sim->SetFault(k.fault);
         const std::string log = k.code == 8 ? RefusalLog(k.message) : FailureLog(k.message);
-        ExpectFailure(Login(), log, Error(k.code, k.message));
+        const Events details = ExpectFailure(Login(), log, Error(k.code, k.message));
+        if (k.code == 1) {
+            // A key that cannot serve is named with its size and OpenSSL's reason.
+            const std::string what =
+                "Logs|0|2|[2|]|[login servers' key (" + std::to_string(k.key->size()) + " bytes): ";
+            ASSERT_EQ(details.size(), 1u);
+            EXPECT_EQ(details[0].compare(0, what.size(), what), 0) << details[0];
+        }
         // A connection the client dropped at once may still wait in the server's backlog.
         EXPECT_TRUE(sim->WaitForConnections(k.connections, 3000));
         EXPECT_EQ(sim->ConnectionCount(), k.connections);
@@ -415,9 +444,16 @@ TEST_F(LoginThreaded, ResetAtEveryStepIsANetworkFailureAndTheNextServerIsTried) 
 }
 
 TEST_F(LoginThreaded, ConnectionRefusedIsTheConnectMessage) {
-    trader.AddTradeServer(Address(ClosedPort()).c_str());
-    ExpectFailure(Login(), FailureLog(kZqxTextServerConnectFailed),
-                  Error(14, kZqxTextServerConnectFailed));
+    const int port = ClosedPort();
+    trader.AddTradeServer(Address(port).c_str());
+    const Events details = ExpectFailure(Login(), FailureLog(kZqxTextServerConnectFailed),
+                                         Error(14, kZqxTextServerConnectFailed));
+    // Then the address and the system's reason.
+    ASSERT_EQ(details.size(), 1u);
+    const std::string where =
+        "Logs|0|2|[2|]|[trade server 127.0.0.1:" + std::to_string(port) + ": connect: ";
+    EXPECT_EQ(details[0].compare(0, where.size(), where), 0) << details[0];
+    EXPECT_GT(details[0].size(), where.size() + 1) << "no reason given";
 }
 
 // A server host that does not answer the connect: a stop from another thread ends the task
@@ -605,7 +641,10 @@ TEST_F(LoginThreaded, AutomaticLoginOnlyLogs) {
     sim->Stop();
     trader.ClearEvents();
     EXPECT_EQ(Login(1), TRT_ERROR);
-    EXPECT_EQ(trader.Events(), Events{FailureLog(kZqxTextServerConnectFailed)});
+    const Events events = trader.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], FailureLog(kZqxTextServerConnectFailed));
+    EXPECT_TRUE(IsDetail(events[1])) << events[1];
     EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
 }
 

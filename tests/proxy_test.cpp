@@ -272,10 +272,28 @@ TEST(ProxyThreadedDirectTest, ProxyItselfUnreachable) {
     CZqxProxy down = MakeProxy(ZQX_PROXY_HTTP, closed);
     CZqxProxy wide = MakeProxy(ZQX_PROXY_SOCKS4, closed);
     wide.ProxyPort = 0x10000 | closed;
-    for (CZqxProxy* p : {&byName, &down, &wide}) {
-        Outcome o = Connect("127.0.0.1", echo.port, p);
+    // The detail for the log names the proxy, the target and why.
+    const std::string target = ", to 127.0.0.1:" + std::to_string(echo.port) + ": ";
+    const struct {
+        CZqxProxy* proxy;
+        std::string detail;  // its start; the system's reason follows a connect
+    } cases[] = {
+        {&byName, "socks5 proxy localhost:" + std::to_string(echo.port) + target +
+                      "the proxy host is no IPv4 address text (proxies are given by address)"},
+        {&down,
+         "http proxy 127.0.0.1:" + std::to_string(closed) + target + "connect to the proxy: "},
+        {&wide,
+         "socks4 proxy 127.0.0.1:" + std::to_string(closed) + target + "connect to the proxy: "},
+    };
+    for (const auto& c : cases) {
+        Outcome o = Connect("127.0.0.1", echo.port, c.proxy);
         EXPECT_EQ(o.result, 0);
         EXPECT_EQ(o.message, kZqxTextProxyConnectFailed);
+        const std::string detail = ConnectFailureDetail();
+        EXPECT_EQ(detail.compare(0, c.detail.size(), c.detail), 0) << detail;
+        if (c.detail.back() == ' ') {
+            EXPECT_GT(detail.size(), c.detail.size()) << "no reason";
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "book/orders_ini_view.h"
+#include "foundation/account_paths.h"
 #include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
@@ -125,8 +126,10 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
     const std::string iniPath =
         zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID);
     if (n.InsertTime[0] != '\0') {
-        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str(),
-                             OrdersIni());
+        if (zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str(),
+                                 OrdersIni()) != 1)
+            zqx::ReportMissingFolder(
+                this, zqx::AccountFolder(workingPath, accountInfo.Platform, accountInfo.AccountID));
     } else {
         zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime, OrdersIni());
         if (n.InsertTime[0] == '\0') LocalTimeText(n.InsertTime);

@@ -2,6 +2,7 @@
 // key under the login servers' RSA key, take the acknowledgement, send the login request and
 // read its answer. Servers are tried once each per call, in list order from a random start.
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,8 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
         if (ConnectServer(s, servers[cur].host, servers[cur].port, trader.proxy, proxyMessage,
                           &watch)) {
             result = OnServer(s);
+        } else {
+            NoteDetail(ConnectFailureDetail());
         }
         if (result.outcome == Outcome::kAccepted) {
             *sock = s;
@@ -110,8 +113,22 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::SendOpening(ZQX_SOC
         side->loginServerKey, static_cast<uint32_t>(side->loginServerKeyLength), trader.broker,
         passphrase, opening);
     OPENSSL_cleanse(passphrase, sizeof(passphrase));  // a store the compiler keeps
-    if (built == zqx::ZQX_OPENING_BAD_KEY) return Report(1, kZqxTextRsaInitFailed);
-    if (built != zqx::ZQX_OPENING_OK) return Report(1, kZqxTextRsaFailed);
+    if (built != zqx::ZQX_OPENING_OK) {
+        // OpenSSL's reason, if it gave one, for the log.
+        char reason[160] = "";
+        const unsigned long error = ERR_get_error();
+        ERR_clear_error();
+        if (error != 0) ERR_error_string_n(error, reason, sizeof(reason));
+        char detail[320];
+        std::snprintf(detail, sizeof(detail), "login servers' key (%d bytes): %s",
+                      static_cast<int>(side->loginServerKeyLength),
+                      side->loginServerKeyLength == 0 ? "none was given (SetLoginServerKey)"
+                      : reason[0] != '\0'             ? reason
+                                                      : "not a 1024-bit RSA public key");
+        NoteDetail(detail);
+        return Report(
+            1, built == zqx::ZQX_OPENING_BAD_KEY ? kZqxTextRsaInitFailed : kZqxTextRsaFailed);
+    }
     if (Stopping()) return Done();
     if (ZqxSend(s, opening, sizeof(opening)) < static_cast<int>(sizeof(opening)))
         return NextServer(kZqxTextConnectSendFailed);
@@ -215,6 +232,10 @@ const char* CRavuZaduve::CLoginAttempt::UnsafeTaskText() const {
 void CRavuZaduve::CLoginAttempt::Tell(int logCode, const char* prefix, int32_t code,
                                       const char* text) {
     trader.Log2(logCode, prefix, text);
+    if (logCode == 0) {
+        for (int i = 0; i < detailCount; ++i)
+            trader.Log2(0, "2|", details[i]);
+    }
     if (!automatic) {
         CZqxError error = zqx::MakeError(code, text);
         trader.OnLoginResult(&error, nullptr, task->requestID);
@@ -224,4 +245,9 @@ void CRavuZaduve::CLoginAttempt::Tell(int logCode, const char* prefix, int32_t c
 TRT CRavuZaduve::CLoginAttempt::Fail(int32_t code, const char* text) {
     Tell(0, "2|", code, text);
     return TRT_ERROR;
+}
+
+void CRavuZaduve::CLoginAttempt::NoteDetail(const char* text) {
+    if (text == nullptr || *text == '\0' || detailCount >= 8) return;
+    std::snprintf(details[detailCount++], sizeof(details[0]), "%s", text);
 }

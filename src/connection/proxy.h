@@ -21,6 +21,10 @@ constexpr int ZQX_CONNECT_MESSAGE_BYTES = 64;
 // time-out on the platform clock; without one they block with the socket's own time-outs.
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message,
                   const zqx::ZqxLoginWatch* watch = nullptr);
+// After a ConnectServer of this thread that failed: where it was (the server, or the proxy and
+// the target) and what the system or the proxy said, in ASCII for the log, e.g.
+// "trade server 10.0.0.5:7001: connect: Connection refused". Empty after a success.
+const char* ConnectFailureDetail();
 
 // true when no text of the record (host, user name, password) holds a control character.
 bool ZqxProxyTextsArePlain(const CZqxProxy& proxy);

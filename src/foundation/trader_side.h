@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "TListBuffer.h"
 #include "ZqxRecords.h"
@@ -61,6 +63,8 @@ struct TraderSide {
     // -- the book's kept look-ups, made on first use and owned by the book (book_state.h)
     BookIndex* index = nullptr;
     OrdersIniView* ordersIni = nullptr;
+    // The missing folders the user has been told of (ReportMissingFolder), once each.
+    std::vector<std::string> missingFolders;
 };
 
 // Makes the trader's record afresh; NULL when memory ran out. Only the trader's constructor calls

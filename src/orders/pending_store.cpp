@@ -9,6 +9,7 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "book/book_state.h"
 #include "foundation/callback_barrier.h"
 #include "foundation/zqx_texts.h"
 #include "orders/pending_file.h"
@@ -55,6 +56,9 @@ void CRavuZaduve::SavePendingOrder() try {
                 ? kZqxTextPendingNotSaved
                 : kZqxTextPendingPartlySaved;
         Log(0, text);
+        if (result < 0)
+            zqx::ReportMissingFolder(
+                this, zqx::PendingFolder(workingPath, accountInfo.Platform, accountInfo.AccountID));
         CZqxError error = {};
         error.ErrorCode = 1;
         CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), WithoutKind(text));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "book/book_state.h"
 #include "foundation/book_codes.h"
 #include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
@@ -362,7 +363,10 @@ int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) try {
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
         if (position != nullptr && p != position) continue;
         if (position == nullptr && WrittenEarlier(positions, p)) continue;
-        if (WriteStopFile(*p, folder, WriteAlways) != 1) result = 1;
+        if (WriteStopFile(*p, folder, WriteAlways) != 1) {
+            result = 1;
+            zqx::ReportMissingFolder(this, folder);
+        }
         if (position != nullptr) break;
     }
     if (logAfter != 0) LogStops();

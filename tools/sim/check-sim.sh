@@ -2,6 +2,17 @@
 # zqx-sim as a program: its command line, a warning without accounts, the reason it cannot
 # listen, and serving on with standard input closed. Usage: check-sim.sh ZQX_SIM SCRATCH_DIR
 set -uo pipefail
+case ${1:-} in
+    -h | --help)
+        echo "usage: check-sim.sh ZQX_SIM SCRATCH_DIR   (runs zqx-sim's command-line checks in SCRATCH_DIR)"
+        exit 0
+        ;;
+    -*)
+        echo "check-sim: unknown option \"$1\" (--help)" >&2
+        exit 2
+        ;;
+esac
+[ $# -eq 2 ] || { echo "check-sim: needs ZQX_SIM and SCRATCH_DIR (--help)" >&2; exit 2; }
 sim=$1 dir=$2
 rm -rf "$dir"
 mkdir -p "$dir"
