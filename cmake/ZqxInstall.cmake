@@ -38,6 +38,16 @@ install(FILES ${PROJECT_BINARY_DIR}/RavuZaduveConfig.cmake
 # The toolchain files a Windows host builds with (the library's ABI is the toolchain's).
 file(GLOB ZQX_TOOLCHAIN_FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-*.cmake)
 install(FILES ${ZQX_TOOLCHAIN_FILES} DESTINATION ${ZQX_INSTALL_CMAKEDIR} COMPONENT development)
+if(ZQX_MSVC_SYSROOT)
+    # The Microsoft-ABI toolchain file installed beside it builds with the folder this build
+    # used (tools/msvc-sysroot.sh), and the debug information of the DLL goes beside its
+    # import library: a host ships bin/, a developer keeps the PDB.
+    file(WRITE ${PROJECT_BINARY_DIR}/zqx-msvc-sysroot.txt "${ZQX_MSVC_SYSROOT}\n")
+    install(FILES ${PROJECT_BINARY_DIR}/zqx-msvc-sysroot.txt
+        DESTINATION ${ZQX_INSTALL_CMAKEDIR} COMPONENT development)
+    install(FILES $<TARGET_PDB_FILE:RavuZaduve>
+        DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 
 # The .pc file finds its prefix from where it lies, so a tree unpacked anywhere works; the way
 # up depends on how deep the library folder is (lib or lib/<multiarch>). On Windows it names the

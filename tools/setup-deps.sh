@@ -15,8 +15,12 @@ through sudo). Purposes:
             headers, and mingw-w64's for the GNU comparison)
   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
+  windows-msvc  demo, plus clang, lld and the LLVM tools in Microsoft mode, libc++'s headers,
+            Wine's runtime headers and import libraries, GoogleTest's sources, dpkg-dev (for
+            apt-get source), what building libcrypto needs, and Wine, for the Microsoft-ABI
+            build
 What it changes on the machine, said before it is done: the packages it installs; for
-windows and checks the i386 architecture added to dpkg (for wine32 and libwine-dev:i386);
+windows, windows-msvc and checks the i386 architecture added to dpkg (for wine32 and libwine-dev:i386);
 while it installs, a policy-rc.d that keeps the proxy servers' services from starting
 (removed afterwards); those services disabled at boot (the tests start their own proxies).
 EOF
@@ -28,6 +32,8 @@ tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev lintian 
 checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386
     g++-mingw-w64-i686-posix)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
+windows_msvc=("${demo[@]}" clang-14 lld-14 llvm-14 clang lld llvm libc++-14-dev libwine-dev:i386
+    googletest dpkg-dev xz-utils bzip2 make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
 # own proxy on loopback).
 proxy_services=(danted microsocks tinyproxy)
@@ -44,8 +50,9 @@ for purpose in "$@"; do
         tests) packages+=("${tests[@]}") ;;
         checks) packages+=("${checks[@]}") ;;
         windows) packages+=("${windows[@]}") ;;
+        windows-msvc) packages+=("${windows_msvc[@]}") ;;
         *)
-            echo "setup-deps: unknown purpose \"$purpose\" (demo, tests, checks, windows; --help)" >&2
+            echo "setup-deps: unknown purpose \"$purpose\" (demo, tests, checks, windows, windows-msvc; --help)" >&2
             exit 2
             ;;
     esac

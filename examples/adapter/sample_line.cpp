@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <locale>
+#include <sstream>
+#include <string>
 
 #include "ZqxTextFields.h"
 
@@ -83,8 +86,16 @@ bool SampleLine::Number(int n, double* out) const {
     // process's locale says the decimal point is.
     if (*p != '\0' || digits == 0 || digits > 30) return false;
     double value = 0;
+#if defined(__cpp_lib_to_chars)
     const std::from_chars_result r = std::from_chars(s, p, value);
     if (r.ec != std::errc() || r.ptr != p) return false;
+#else
+    // A standard library without from_chars for double (libc++ 14): a stream in the classic
+    // locale reads the same text as exactly.
+    std::istringstream in(std::string(s, static_cast<size_t>(p - s)));
+    in.imbue(std::locale::classic());
+    if (!(in >> value) || in.peek() != std::char_traits<char>::eof()) return false;
+#endif
     *out = value;
     return true;
 }

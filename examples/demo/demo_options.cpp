@@ -1,12 +1,11 @@
 #include "demo_options.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "zqx_cli.h"
+#include "zqx_options.h"
 
 namespace {
 
@@ -61,47 +60,41 @@ int Refuse(const std::string& why) {
 
 int ParseDemoOptions(int argc, char** argv, DemoOptions* o) {
     enum { kServer = 1000, kKeyFile, kProxy, kAccount, kPassword, kSteps, kQuiet, kLog, kVersion };
-    static const option kLong[] = {{"server", required_argument, nullptr, kServer},
-                                   {"key-file", required_argument, nullptr, kKeyFile},
-                                   {"proxy", required_argument, nullptr, kProxy},
-                                   {"account", required_argument, nullptr, kAccount},
-                                   {"password", required_argument, nullptr, kPassword},
-                                   {"steps", required_argument, nullptr, kSteps},
-                                   {"quiet", no_argument, nullptr, kQuiet},
-                                   {"log", required_argument, nullptr, kLog},
-                                   {"version", no_argument, nullptr, kVersion},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
-    opterr = 0;
+    static const zqxcli::LongOption kLong[] = {
+        {"server", true, kServer},   {"key-file", true, kKeyFile},  {"proxy", true, kProxy},
+        {"account", true, kAccount}, {"password", true, kPassword}, {"steps", true, kSteps},
+        {"quiet", false, kQuiet},    {"log", true, kLog},           {"version", false, kVersion},
+        {"help", false, 'h'}};
+    zqxcli::OptionParser options(argc, argv, "h", kLong, sizeof kLong / sizeof kLong[0]);
     std::string why;
     long long n = 0;
-    for (int c; (c = getopt_long(argc, argv, ":h", kLong, nullptr)) != -1;) {
+    for (int c; (c = options.Next()) != zqxcli::OptionParser::kEnd;) {
+        const char* value = options.Value();
         switch (c) {
             case kServer:
-                o->server = optarg;
+                o->server = value;
                 break;
             case kKeyFile:
-                o->keyFile = optarg;
+                o->keyFile = value;
                 break;
             case kProxy:
-                o->proxy = optarg;
+                o->proxy = value;
                 break;
             case kAccount:
-                o->account = optarg;
+                o->account = value;
                 break;
             case kPassword:
-                o->password = optarg;
+                o->password = value;
                 break;
             case kSteps:
-                if (!zqxcli::ParseInteger("--steps", optarg, 0, 10000, &n, &why))
-                    return Refuse(why);
+                if (!zqxcli::ParseInteger("--steps", value, 0, 10000, &n, &why)) return Refuse(why);
                 o->steps = static_cast<int>(n);
                 break;
             case kQuiet:
                 o->quiet = true;
                 break;
             case kLog:
-                o->log = optarg;
+                o->log = value;
                 break;
             case kVersion:
                 zqxcli::PrintVersion(kTool);
@@ -110,10 +103,11 @@ int ParseDemoOptions(int argc, char** argv, DemoOptions* o) {
                 std::fputs(kHelp, stdout);
                 return -1;
             default:
-                return Refuse(zqxcli::GetoptProblem(c, argv));
+                return Refuse(options.Problem());
         }
     }
-    if (optind < argc) return Refuse(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (!options.Operands().empty())
+        return Refuse(std::string("unexpected argument \"") + options.Operands().front() + "\"");
     if (!o->server.empty() && o->keyFile.empty())
         return Refuse("--server needs --key-file with the server's key");
     if (!o->server.empty()) {

@@ -1,7 +1,7 @@
 // A complete, minimal host: one account, logged in through the sample adapter, its funds and
-// book printed, then a clean stop. It uses only what the installed library offers and shows
-// what a host provides: the block pool, the logger, the account folders, the server key, the
-// capability bits and the task thread.
+// book printed, one order placed and filled, then a clean stop. It uses only what the installed
+// library offers and shows what a host provides: the block pool, the logger, the account folders,
+// the server key, the capability bits and the task thread.
 //
 //   zqx-minimal-host HOST:PORT KEY.der ACCOUNT PASSWORD [WORKDIR]
 //
@@ -10,6 +10,7 @@
 //   zqx-minimal-host 127.0.0.1:N key.der 8800123 pw
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,11 +29,15 @@ namespace {
 // The few things the sample adapter tells its host, kept for the main thread to wait on.
 class Host : public SampleHost {
 public:
-    void OnResult(SampleTopic topic, const CZqxError& error, const void*, int id,
+    void OnResult(SampleTopic topic, const CZqxError& error, const void* data, int id,
                   int last) override {
         if (!last || id == 0) return;  // list records are in the book; id 0: the adapter's own
         std::lock_guard<std::mutex> lock(mutex);
-        results.push_back({topic, id, error.ErrorCode, error.ErrorMsg});
+        Result r{topic, id, error.ErrorCode, error.ErrorMsg, std::string()};
+        if (topic == SampleTopic::kInsert && data != nullptr && error.ErrorCode == 0)
+            r.orderID = static_cast<const SampleOrderAnswer*>(data)->OrderID;
+        results.push_back(r);
+        ++changes;
         changed.notify_all();
     }
     void OnConnection(bool up) override {
@@ -45,8 +50,12 @@ public:
         bookLoaded = true;
         changed.notify_all();
     }
-    // Comes with the trader's queryLock held: never wait here.
-    void OnBookChanged(SampleBookPart) override {}
+    // Comes with the trader's queryLock held: never wait here, only wake the main thread.
+    void OnBookChanged(SampleBookPart) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++changes;
+        changed.notify_all();
+    }
     void OnProblem(const CZqxError& error) override {
         std::fprintf(stderr, "problem %d: %s\n", error.ErrorCode, error.ErrorMsg);
     }
@@ -56,6 +65,7 @@ public:
         int id;
         int32_t code;
         std::string message;  // GBK
+        std::string orderID;  // an accepted insert's
     };
     bool WaitResult(int id, Result* out) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -69,12 +79,28 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, kWait, [&] { return bookLoaded; });
     }
+    // Until done() (which reads the book, so it runs without the host's lock) holds.
+    template <typename Done>
+    bool WaitUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        for (;;) {
+            uint64_t seen;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen = changes;
+            }
+            if (done()) return true;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!changed.wait_until(lock, deadline, [&] { return changes != seen; })) return done();
+        }
+    }
 
 private:
     static constexpr std::chrono::seconds kWait{15};
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Result> results;
+    uint64_t changes = 0;
     bool connected = false;
     bool bookLoaded = false;
 };
@@ -104,6 +130,27 @@ int Session(SampleAdapter& trader, Host& host, const char* password) {
     CZqxAccountSummary funds;
     trader.GetAccountSummary(&funds);
     std::printf("balance %.2f, margin %.2f\n", funds.Balance, funds.Margin);
+
+    // One lot bought to open a little above the market, so it fills at once.
+    SampleContract contract;
+    if (!trader.FindContract("SHFE", "rb2505", &contract) || !(contract.price > 0))
+        return std::fprintf(stderr, "no price for rb2505\n"), 1;
+    const double price = contract.price + 5 * contract.contract.PriceTick;
+    char priceText[32];
+    std::snprintf(priceText, sizeof(priceText), "%.2f", price);
+    TaskInfo order = ZqxInsertOrderTask(
+        trader, 3, {"SHFE", "rb2505", priceText, ZQX_BUY, ZQX_OPEN, ZQX_SPECULATION, 1, nullptr});
+    order.price = price;
+    trader.AddTask(&order);
+    if (!host.WaitResult(order.requestID, &r) || r.code != 0 || r.orderID.empty())
+        return std::fprintf(stderr, "the order was not accepted: %s\n", r.message.c_str()), 1;
+    CZqxOrder book;
+    if (!host.WaitUntil([&] {
+            return trader.GetOrderByOrderID(r.orderID.c_str(), &book) && book.OrderStatus == '3';
+        }))
+        return std::fprintf(stderr, "order %s did not fill\n", r.orderID.c_str()), 1;
+    std::printf("order %s filled: %d lot at %.2f\n", r.orderID.c_str(), book.VolumeTraded,
+                book.TradePrice);
     return 0;
 }
 

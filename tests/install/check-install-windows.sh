@@ -11,7 +11,7 @@ mkdir -p "$scratch"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 examples=$prefix/share/doc/ravuzaduve/examples
-objdump=$(command -v i686-w64-mingw32-objdump)
+objdump=$(command -v i686-w64-mingw32-objdump || command -v llvm-objdump)
 # What a host ships from bin/: stripped DLLs with a version resource, the license and notices.
 for dll in RavuZaduve.dll zqlogger.dll; do
     [ -e "$prefix/bin/$dll" ] || { echo "check-install-windows: no bin/$dll"; exit 1; }
@@ -44,8 +44,18 @@ for name in ZqxCreatePool ZqxDestroyPool ZqxGetVersion; do
     grep -qE "\] $name\$" <<<"$exports" ||
         { echo "check-install-windows: $name is not exported with C linkage"; exit 1; }
 done
+# In the Microsoft ABI the class's members go by the names that compiler gives them (the
+# constructor of CRavuZaduve: ??0CRavuZaduve@@...), exported by the DLL and imported by the host.
+if [ "$(basename "$toolchain")" = toolchain-i686-windows-msvc.cmake ]; then
+    exports=$(llvm-readobj --coff-exports "$prefix/bin/RavuZaduve.dll")
+    grep -q 'Name: ??0CRavuZaduve@@QAE@' <<<"$exports" ||
+        { echo "check-install-windows: the DLL exports no Microsoft-named constructor"; exit 1; }
+    host_imports=$(llvm-readobj --coff-imports "$scratch/cmake/minimal_host.exe")
+    grep -q 'Symbol: ??0CRavuZaduve@@QAE@' <<<"$host_imports" ||
+        { echo "check-install-windows: the host imports no Microsoft-named constructor"; exit 1; }
+fi
 export WINEPATH="Z:$prefix/bin"
 read -r -a run <<<"${ZQX_RUN:-}"
 "${run[@]}" "$scratch/cmake/install_check.exe"
 bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host.exe" "$scratch/run-cmake"
-bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart.exe" "$scratch/run-quickstart"
+bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart.exe" "$scratch/run-quickstart" --login-only

@@ -35,7 +35,7 @@ cmake --build "$scratch/cmake" >/dev/null
 # logger beside it.
 (unset LD_LIBRARY_PATH; "$scratch/cmake/install_check" &&
     bash "$here/run-host.sh" "$prefix" "$scratch/cmake/minimal_host" "$scratch/run-cmake" &&
-    bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart" "$scratch/run-quickstart")
+    bash "$here/run-host.sh" "$prefix" "$scratch/cmake/quickstart" "$scratch/run-quickstart" --login-only)
 
 # pkg-config: one name, one library, the pool helpers included.
 # These programs have no run path: the library path finds the library.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs a host built against an installed tree against that tree's own test trade server and
 # checks that it logged in and that the installed logger wrote the log.
-# Usage: run-host.sh PREFIX HOST_PROGRAM SCRATCH_DIR   (PREFIX holds bin/)
+# Usage: run-host.sh PREFIX HOST_PROGRAM SCRATCH_DIR [--login-only]   (PREFIX holds bin/)
+# Without --login-only the host must also report an order it placed as filled.
 # ZQX_RUN, when set, is the program that runs both (wine for the Windows build).
 set -euo pipefail
 read -r -a run <<<"${ZQX_RUN:-}"
-prefix=$1 host=$2 dir=$3
+prefix=$1 host=$2 dir=$3 expect=${4:-order}
 sim_program=$prefix/bin/zqx-sim
 [ -e "$sim_program" ] || sim_program=$prefix/bin/zqx-sim.exe
 rm -rf "$dir"
@@ -30,7 +31,9 @@ if ! "${run[@]}" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
     echo "run-host: $host failed"
     exit 1
 fi
-grep -q "host finished" "$dir/host.out" || { cat "$dir/host.out"; exit 1; }
+grep -q "host finished" "$dir/host.out" &&
+    { [ "$expect" = --login-only ] || grep -q "^order .* filled: 1 lot" "$dir/host.out"; } ||
+    { cat "$dir/host.out"; exit 1; }
 grep -q " 3072 0|1" "$dir/host.log" || { echo "run-host: the logger wrote no login"; exit 1; }
 grep -q "login of account 8800123 accepted" "$dir/sim.err" ||
     { echo "run-host: the server logged no login"; exit 1; }

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 
+// A DLL exports only what is marked so (mingw would export everything unmarked as well).
+#if defined(_WIN32)
+#define VARIANT_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VARIANT_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace variant {
 

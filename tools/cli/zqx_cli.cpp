@@ -1,6 +1,5 @@
 #include "zqx_cli.h"
 
-#include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,18 +38,6 @@ void PrintVersion(const char* tool) {
 int BadUsage(const char* tool, const std::string& why) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", tool, why.c_str(), tool);
     return 2;
-}
-
-std::string GetoptProblem(int result, char** argv) {
-    // getopt_long has stepped past the argument it could not take; for a long option, optopt
-    // is 0 when the name is unknown and the option's value when it was given a value it does
-    // not take.
-    const std::string arg = optind > 0 ? argv[optind - 1] : "";
-    if (result == ':') return arg + " needs a value";
-    if (arg.rfind("--", 0) == 0)
-        return optopt != 0 ? arg.substr(0, arg.find('=')) + " takes no value"
-                           : "unknown option " + arg;
-    return std::string("unknown option -") + static_cast<char>(optopt);
 }
 
 }  // namespace zqxcli

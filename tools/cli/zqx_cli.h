@@ -19,8 +19,4 @@ void PrintVersion(const char* tool);
 // command line.
 int BadUsage(const char* tool, const std::string& why);
 
-// The reason for what getopt_long returned as result ('?' unknown option or ':' missing value,
-// with an option string that begins with ':'), from argv and the getopt state.
-std::string GetoptProblem(int result, char** argv);
-
 }  // namespace zqxcli

@@ -4,7 +4,6 @@
 // funds and trading codes, the prices move one step every --step-ms along the path that --seed
 // fixes. It serves until SIGINT or SIGTERM; standard input is not read, so a script may start
 // it in the background. What connections do goes to standard error, one line each.
-#include <getopt.h>
 
 #include <cerrno>
 #include <csignal>
@@ -22,6 +21,7 @@
 #include "sim_market.h"
 #include "sim_server.h"
 #include "zqx_cli.h"
+#include "zqx_options.h"
 
 namespace {
 
@@ -108,53 +108,53 @@ int ParseOptions(int argc, char** argv, Options* o) {
         kVersion,
         kHelpOpt = 'h'
     };
-    static const option kLong[] = {
-        {"port", required_argument, nullptr, kPort},
-        {"account", required_argument, nullptr, kAccount},
-        {"key-file", required_argument, nullptr, kKeyFile},
-        {"seed", required_argument, nullptr, kSeed},
-        {"step-ms", required_argument, nullptr, kStepMs},
-        {"quiet", no_argument, nullptr, kQuiet},
+    static const zqxcli::LongOption kLong[] = {
+        {"port", true, kPort},
+        {"account", true, kAccount},
+        {"key-file", true, kKeyFile},
+        {"seed", true, kSeed},
+        {"step-ms", true, kStepMs},
+        {"quiet", false, kQuiet},
         // Standard input is no longer watched; old scripts pass this.
-        {"ignore-stdin", no_argument, nullptr, kIgnoreStdin},
-        {"fault", required_argument, nullptr, kFault},
-        {"fault-connections", required_argument, nullptr, kFaultConnections},
-        {"slow-answer-ms", required_argument, nullptr, kSlowAnswerMs},
-        {"split-sends", required_argument, nullptr, kSplitSends},
-        {"on-request", required_argument, nullptr, kOnRequest},
-        {"version", no_argument, nullptr, kVersion},
-        {"help", no_argument, nullptr, kHelpOpt},
-        {nullptr, 0, nullptr, 0}};
-    opterr = 0;
+        {"ignore-stdin", false, kIgnoreStdin},
+        {"fault", true, kFault},
+        {"fault-connections", true, kFaultConnections},
+        {"slow-answer-ms", true, kSlowAnswerMs},
+        {"split-sends", true, kSplitSends},
+        {"on-request", true, kOnRequest},
+        {"version", false, kVersion},
+        {"help", false, kHelpOpt}};
+    zqxcli::OptionParser options(argc, argv, "h", kLong, sizeof kLong / sizeof kLong[0]);
     std::string why;
     long long n = 0;
-    for (int c; (c = getopt_long(argc, argv, ":h", kLong, nullptr)) != -1;) {
+    for (int c; (c = options.Next()) != zqxcli::OptionParser::kEnd;) {
+        const char* value = options.Value();
         switch (c) {
             case kPort:
-                if (!zqxcli::ParseInteger("--port", optarg, 0, 65535, &n, &why))
+                if (!zqxcli::ParseInteger("--port", value, 0, 65535, &n, &why))
                     return zqxcli::BadUsage(kTool, why);
                 o->port = static_cast<uint16_t>(n);
                 break;
             case kAccount: {
-                const char* eq = std::strchr(optarg, '=');
-                if (!eq || eq == optarg)
+                const char* eq = std::strchr(value, '=');
+                if (!eq || eq == value)
                     return zqxcli::BadUsage(
                         kTool,
-                        std::string("--account takes ACCOUNT=PASSWORD, not \"") + optarg + "\"");
-                o->accounts.emplace_back(std::string(optarg, static_cast<size_t>(eq - optarg)),
+                        std::string("--account takes ACCOUNT=PASSWORD, not \"") + value + "\"");
+                o->accounts.emplace_back(std::string(value, static_cast<size_t>(eq - value)),
                                          std::string(eq + 1));
                 break;
             }
             case kKeyFile:
-                o->keyFile = optarg;
+                o->keyFile = value;
                 break;
             case kSeed:
-                if (!zqxcli::ParseInteger("--seed", optarg, 0, INT64_MAX, &n, &why))
+                if (!zqxcli::ParseInteger("--seed", value, 0, INT64_MAX, &n, &why))
                     return zqxcli::BadUsage(kTool, why);
                 o->market.seed = static_cast<uint64_t>(n);
                 break;
             case kStepMs:
-                if (!zqxcli::ParseInteger("--step-ms", optarg, 0, 86400000, &n, &why))
+                if (!zqxcli::ParseInteger("--step-ms", value, 0, 86400000, &n, &why))
                     return zqxcli::BadUsage(kTool, why);
                 o->stepMs = static_cast<uint32_t>(n);
                 break;
@@ -164,22 +164,22 @@ int ParseOptions(int argc, char** argv, Options* o) {
             case kIgnoreStdin:
                 break;
             case kFault:
-                if (!zqxsim::SimFaultByName(optarg, &o->fault))
-                    return zqxcli::BadUsage(kTool, std::string("--fault does not know \"") +
-                                                       optarg + "\" (see --help)");
+                if (!zqxsim::SimFaultByName(value, &o->fault))
+                    return zqxcli::BadUsage(
+                        kTool, std::string("--fault does not know \"") + value + "\" (see --help)");
                 break;
             case kFaultConnections:
-                if (!zqxcli::ParseInteger("--fault-connections", optarg, 1, 1000000, &n, &why))
+                if (!zqxcli::ParseInteger("--fault-connections", value, 1, 1000000, &n, &why))
                     return zqxcli::BadUsage(kTool, why);
                 o->faultConnections = static_cast<int>(n);
                 break;
             case kSlowAnswerMs:
-                if (!zqxcli::ParseInteger("--slow-answer-ms", optarg, 0, 600000, &n, &why))
+                if (!zqxcli::ParseInteger("--slow-answer-ms", value, 0, 600000, &n, &why))
                     return zqxcli::BadUsage(kTool, why);
                 o->slowAnswerMs = static_cast<uint32_t>(n);
                 break;
             case kSplitSends: {
-                const std::string text = optarg;
+                const std::string text = value;
                 const size_t colon = text.find(':');
                 const std::string chunk = text.substr(0, colon);
                 if (!zqxcli::ParseInteger("--split-sends", chunk.c_str(), 1, 4096, &n, &why))
@@ -196,7 +196,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
             }
             case kOnRequest: {
                 zqxsim::SimRequestFault fault;
-                if (!zqxsim::ParseSimRequestFault(optarg, &fault, &why))
+                if (!zqxsim::ParseSimRequestFault(value, &fault, &why))
                     return zqxcli::BadUsage(kTool, why);
                 o->requestFaults.push_back(fault);
                 break;
@@ -208,11 +208,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 std::fputs(kHelp, stdout);
                 return -1;
             default:
-                return zqxcli::BadUsage(kTool, zqxcli::GetoptProblem(c, argv));
+                return zqxcli::BadUsage(kTool, options.Problem());
         }
     }
-    if (optind < argc)
-        return zqxcli::BadUsage(kTool, std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (!options.Operands().empty())
+        return zqxcli::BadUsage(
+            kTool, std::string("unexpected argument \"") + options.Operands().front() + "\"");
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // Network adapters from the IP Helper's GetAdaptersInfo, loaded at run time from iphlpapi.dll
-// (a host without it simply has no adapters).
-#include <iphlpapi.h>
+// (a host without it simply has no adapters). <iphlpapi.h> needs the types of <windows.h>
+// before it (the Microsoft SDK's and Wine's alike).
 #include <windows.h>
 #include <winsock2.h>
+
+#include <iphlpapi.h>
 
 #include <cstring>
 
