@@ -1,9 +1,13 @@
-// What idle traders cost: 500 task threads in one process over 20 s (ZQX_IDLE_SECONDS changes
-// it), offline and logged in to zqx-sim (a process of its own), against the baseline of 500
-// threads blocked on an event, and for scale 500 threads that wake every 10 ms. CPU is the
-// process's utime+stime from /proc (% of one core, all threads together), and the measured
-// threads' own run time from their schedstat (exact where the tick-sampled figures round short
-// runs away); wake-ups are their context switches per second per thread. Linux only.
+// What idle traders cost: 500 and 2 000 task threads in one process over 20 s
+// (ZQX_IDLE_SECONDS changes it), offline and logged in to zqx-sim (a process of its own),
+// against the baseline of 500 threads blocked on an event, and for scale 500 threads that wake
+// every 10 ms. CPU is the process's utime+stime from /proc (% of one core, all threads
+// together), and the measured threads' own run time from their schedstat (exact where the
+// tick-sampled figures round short runs away); wake-ups are their context switches per second
+// per thread. Memory is the process's resident set from before the traders were made until
+// they are idle, per trader (run one case per process, --benchmark_filter, for figures that
+// an earlier case's freed memory does not lower); the stop of all of them is the time from
+// the first RequestStop until the last thread is joined. Linux only.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -26,6 +30,7 @@
 
 namespace {
 
+// The baselines' thread count; the traders' is the benchmark's argument.
 constexpr size_t kThreads = 500;
 constexpr char kPassword[] = "idle-pw";
 // The kernel reports utime and stime in USER_HZ ticks, 100 a second on Linux.
@@ -66,6 +71,16 @@ double StatSeconds(const std::string& path) {
     return seconds;
 }
 
+// The process's resident set in KB.
+double ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+    }
+    return 0;
+}
+
 Use Read(const std::vector<int>& tids) {
     Use use;
     use.processSeconds = StatSeconds("/proc/self/stat");
@@ -90,12 +105,17 @@ Use Read(const std::vector<int>& tids) {
 void MeasureIdle(benchmark::State& state, const std::vector<int>& tids) {
     const int seconds = Seconds();
     for (auto _ : state) {
-        const Use before = Read(tids);
+        // The process's own figure is read closest to the idle time, so the reading of the
+        // threads' files (thousands of them) stays out of it.
+        Use before = Read(tids);
+        before.processSeconds = StatSeconds("/proc/self/stat");
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const Use after = Read(tids);
+        const double processAfter = StatSeconds("/proc/self/stat");
+        Use after = Read(tids);
+        after.processSeconds = processAfter;
         state.SetIterationTime(took);
         const double n = static_cast<double>(tids.size());
         state.counters["threads"] = n;
@@ -120,12 +140,12 @@ public:
     std::atomic<bool> connected{false};
 };
 
-// kThreads traders on their task threads; stopped and joined at the end.
+// count traders on their task threads; stopped and joined at the end.
 class CTraders {
 public:
     // port 0: no server, the traders stay offline.
-    CTraders(uint16_t port, const std::string& key) {
-        for (size_t i = 0; i < kThreads; ++i) {
+    CTraders(size_t count, uint16_t port, const std::string& key) {
+        for (size_t i = 0; i < count; ++i) {
             traders.emplace_back(new IdleTrader);
             IdleTrader& t = *traders.back();
             if (port != 0) {
@@ -137,13 +157,18 @@ public:
             loops.emplace_back([&t] { CRavuZaduve::TaskThread(&t); });
         }
     }
-    ~CTraders() {
+    ~CTraders() { StopAll(); }
+    // Stops every thread; the milliseconds until the last one is joined.
+    double StopAll() {
+        const auto start = std::chrono::steady_clock::now();
         for (auto& t : traders)
             t->RequestStop();
         for (std::thread& l : loops)
-            l.join();
+            if (l.joinable()) l.join();
+        const auto end = std::chrono::steady_clock::now();
         for (auto& t : traders)
             t->Close();
+        return std::chrono::duration<double, std::milli>(end - start).count();
     }
     void LogIn() {
         for (auto& t : traders) {
@@ -221,13 +246,28 @@ void BM_IdleTenMsWaits(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTenMsWaits)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The resident set per trader and the stop of all of them, after the idle time.
+void MeasureTraders(benchmark::State& state, CTraders& traders, const std::vector<int>& tids,
+                    double residentBefore) {
+    MeasureIdle(state, tids);
+    const double n = static_cast<double>(tids.size());
+    state.counters["rss_kb_each"] = (ResidentKb() - residentBefore) / n;
+    state.counters["stop_all_ms"] = traders.StopAll();
+}
+
 void BM_IdleTradersOffline(benchmark::State& state) {
-    CTraders traders(0, "");
+    const double before = ResidentKb();
+    CTraders traders(static_cast<size_t>(state.range(0)), 0, "");
     std::vector<int> tids;
     if (!traders.Ready(false, &tids)) return state.SkipWithError("task threads did not start");
-    MeasureIdle(state, tids);
+    MeasureTraders(state, traders, tids, before);
 }
-BENCHMARK(BM_IdleTradersOffline)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleTradersOffline)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // zqx-sim on a free port with one account, its key read back; stopped at the end.
 class CSimProcess {
@@ -267,14 +307,23 @@ public:
 };
 
 void BM_IdleTradersLoggedIn(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    // A socket and two events each here, a socket each in the server, with room to spare.
+    ZqxTestRaiseOpenFileLimit(static_cast<uint32_t>(4 * count + 256));
     CSimProcess sim;
     if (sim.port == 0) return state.SkipWithError("zqx-sim did not start");
-    CTraders traders(sim.port, sim.key);
+    const double before = ResidentKb();
+    CTraders traders(count, sim.port, sim.key);
     traders.LogIn();
     std::vector<int> tids;
     if (!traders.Ready(true, &tids)) return state.SkipWithError("not all traders logged in");
-    MeasureIdle(state, tids);
+    MeasureTraders(state, traders, tids, before);
 }
-BENCHMARK(BM_IdleTradersLoggedIn)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleTradersLoggedIn)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,13 +1,15 @@
 // How soon a trader's task thread ends after a stop request: idle and logged in (through
 // RequestStop and through an adapter's direct store to stopRequested), and in the middle of a
-// login that waits for its answer. The baseline is the floor of any such hand-over: a thread
-// blocked on an event, from the Set until its join returns. p50 and p99 in microseconds.
+// login that waits for its answer, and in the middle of a connect that gets no answer (a server
+// whose backlog is full and who never accepts). The baseline is the floor of any such hand-over: a
+// thread blocked on an event, from the Set until its join returns. p50 and p99 in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "CRavuZaduve.h"
 #include "ZqxSync.h"
 #include "latency_stats.h"
+#include "sim_key.h"
 #include "sim_server.h"
 #include "support/silent_adapter.h"
+#include "support/unanswering_server.h"
 
 namespace {
 
@@ -151,5 +155,26 @@ void BM_StopInLogin(benchmark::State& state) {
     setup.sim.Stop();
 }
 BENCHMARK(BM_StopInLogin)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+void BM_StopInConnect(benchmark::State& state) {
+    UnansweringServer nobody;
+    if (!nobody.Hangs()) return state.SkipWithError("connects to a full backlog are refused");
+    const std::shared_ptr<zqxsim::CSimKey> key = zqxsim::CSimKey::Generate();
+    if (!key) return state.SkipWithError("no key");
+    const std::vector<unsigned char> der = key->PublicDer();
+    std::vector<double> us;
+    for (auto _ : state) {
+        StopTrader trader;
+        trader.SetLoginServerKey(der.data(), static_cast<int>(der.size()));
+        trader.AddTradeServer(("127.0.0.1:" + std::to_string(nobody.port)).c_str());
+        std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
+        QueueLogin(trader);
+        // The connect is under way, waiting for an answer that never comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Took(state, us, TimeStop(trader, loop, How::kRequestStop));
+    }
+    Percentiles(state, us);
+}
+BENCHMARK(BM_StopInConnect)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -204,8 +204,13 @@ public:
     void AddTask(TaskInfo* task);
     /// The oldest task copied into out and removed (returns &out), or NULL with out zeroed.
     TaskInfo* GetTask(TaskInfo& out);
-    /// Waits for AddTask's signal: WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+    /// Waits for AddTask's signal: WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED. The built-in loop
+    /// has a wake-up of its own and never takes this signal.
     unsigned long WaitTask(unsigned long ms);
+    /// The low-latency mode: after its last work the task thread keeps looking at its queue and
+    /// its socket for us microseconds without sleeping (a core busy meanwhile), and a task queued
+    /// then costs no wake-up. 0, the default, lets it sleep at once.
+    void SetBusyWaitMicros(uint32_t us);
     /// Thread routine for the task thread; the argument is the trader.
     static unsigned ZQX_THREADCALL TaskThread(void* trader);
     /// Tells the task's callback (and its log channel) that it failed with code 14 and message.
@@ -461,7 +466,7 @@ protected:
     /// documented one and nothing more); NULL only when the constructor ran out of memory.
     zqx::TraderSide* Side() const;
 
-    /// A store to stopRequested wakes the task thread through taskEvent.
+    /// A store to stopRequested wakes the task thread.
     friend class CZqxStopFlag;
 
     /// The next request number: never 0, wrapping from the largest 32-bit value to the smallest.

@@ -7,9 +7,10 @@
 #include "ZqxExport.h"
 
 /// A 32-bit word that reads and stores like the plain word it stands for, where every store also
-/// wakes the task thread of the trader that holds it (and a login it is in), so a thread that
-/// sleeps until its next deadline ends at once. Only CRavuZaduve holds one: the store finds the
-/// trader around the word.
+/// wakes the task thread of the trader that holds it (and a login or connect it is in), so a
+/// thread that sleeps until its next deadline ends at once. Only CRavuZaduve holds one: the store
+/// finds the trader around the word. Every store goes through the assignment: there is no other
+/// way to write the word, so none can leave the thread asleep.
 class ZQX_API CZqxStopFlag {
 public:
     /// A flag with its first value (0: no stop asked for).
@@ -20,16 +21,14 @@ public:
     CZqxStopFlag& operator=(const CZqxStopFlag&) = delete;
     ///@}
 
-    /// Stores the value (interlocked) and wakes the trader's task thread.
+    /// Stores the value (interlocked) and wakes the trader's task thread. The store is the last
+    /// thing done to the trader: its owner may see the word, join the thread and destroy the
+    /// trader before the wake-up is given.
     CZqxStopFlag& operator=(int32_t stop);
     /// The value, read interlocked.
     operator int32_t() const;
-    /// The word itself, for code that passes its address to interlocked calls of its own. Such a
-    /// store wakes nobody: the task thread sees it at its next look, within a second.
-    ///@{
-    volatile int32_t* Word() { return &value; }
+    /// The word itself, for reading it with interlocked calls.
     const volatile int32_t* Word() const { return &value; }
-    ///@}
 
 private:
     volatile int32_t value;

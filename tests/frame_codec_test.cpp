@@ -375,6 +375,25 @@ TEST_F(FrameCodec, SendDesEncodesAsTheProtocolFixes) {
     }
 }
 
+// Frame after frame the bytes stay those of the one-shot encoding, wherever the deflate
+// stream's reset happens: after each send (the sender holds the streams across it) or before
+// the next message (a thread that holds them for longer), and after messages that did not fit
+// and left the stream unfinished.
+TEST_F(FrameCodec, FramesInARowAreTheOneShotFramesWhereverTheResetHappens) {
+    std::mt19937 rng(11);
+    for (bool longHolder : {false, true}) {
+        SCOPED_TRACE(longHolder ? "streams held across frames" : "streams held per frame");
+        std::unique_ptr<zqx::CThreadStreams> held;
+        if (longHolder) held.reset(new zqx::CThreadStreams);
+        for (int i = 0; i < 120; ++i) {
+            const size_t n = rng() % 6000;
+            const Bytes message = i % 3 == 0 ? RandomBytes(n % 4000, rng()) : AnswerText(n, rng());
+            ASSERT_EQ(SendDes(message), 1) << i;
+            ASSERT_EQ(Drain(peer), RefFrame(ref, message)) << i;
+        }
+    }
+}
+
 TEST_F(FrameCodec, EmptyMessageIsTheEmptyFrame) {
     ASSERT_EQ(SendDes(Bytes()), 1);
     EXPECT_EQ(Drain(peer), (Bytes{0, 0, 0}));

@@ -5,10 +5,12 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CRavuZaduve.h"
@@ -20,6 +22,7 @@
 #include "sim_server.h"
 #include "support/capture_adapter.h"
 #include "support/real_proxies.h"
+#include "support/unanswering_server.h"
 
 namespace {
 
@@ -451,6 +454,24 @@ TEST_F(LoginThreaded, ConnectionRefusedIsTheConnectMessage) {
         "Logs|0|2|[2|]|[trade server 127.0.0.1:" + std::to_string(port) + ": connect: ";
     EXPECT_EQ(details[0].compare(0, where.size(), where), 0) << details[0];
     EXPECT_GT(details[0].size(), where.size() + 1) << "no reason given";
+}
+
+// A server host that does not answer the connect: a stop from another thread ends the task
+// thread's login at once, as in its other waits (the connect's own time-out is 10 s).
+TEST_F(LoginThreaded, AStopEndsALoginWhoseConnectGetsNoAnswer) {
+    UnansweringServer nobody;
+    if (!nobody.Hangs()) GTEST_SKIP() << "connects to a full backlog are refused here";
+    trader.SetLoginTimeout(10000);
+    trader.AddTradeServer(Address(nobody.port).c_str());
+    std::thread loop([this] { CRavuZaduve::TaskThread(&trader); });
+    task = HostTask();
+    trader.AddTask(&task);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    trader.RequestStop();
+    loop.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(trader.EventsStartingWith("OnConnectionStatus").size(), 0u);
 }
 
 // Without a usable server the report is code 3: "no server" when none was given, and what is

@@ -15,9 +15,13 @@
 
 #include "connection/proxy.h"
 #include "foundation/zqx_texts.h"
+#include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
+#include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
+#include "platform/zqx_wait.h"
 #include "support/real_proxies.h"
+#include "support/unanswering_server.h"
 
 namespace {
 
@@ -599,6 +603,100 @@ TEST(ProxyBase64Test, Rfc4648Vectors) {
     char out[4] = "xyz";
     Base64Encode(nullptr, out);
     EXPECT_STREQ(out, "");
+}
+
+// A proxy that takes connections, one after the other, and reads what comes but never says a
+// word.
+class SilentProxy {
+public:
+    SilentProxy() {
+        listener = ZqxListenLoopback(&port, 4);
+        worker = std::thread([this] {
+            while (!done) {
+                ZQX_SOCKET c = ZqxAccept(listener, 50);
+                if (c == ZQX_INVALID_SOCKET) continue;
+                char buffer[512];
+                ZqxSetSocketTimeouts(c, 0, 50);
+                // Until the client closes (0) or the proxy is told to end.
+                while (!done && ZqxRecv(c, buffer, sizeof(buffer)) != 0) {
+                }
+                ZqxCloseSocket(c);
+            }
+        });
+    }
+    ~SilentProxy() {
+        done = true;
+        worker.join();
+        ZqxCloseSocket(listener);
+    }
+    uint16_t port = 0;
+
+private:
+    std::atomic<bool> done{false};
+    ZQX_SOCKET listener = ZQX_INVALID_SOCKET;
+    std::thread worker;
+};
+
+// What the login watches: a stop word, the event its store sets, the 10 s time-out.
+struct Watch {
+    volatile int32_t stop = 0;
+    ZQX_HANDLE event = ZqxCreateEvent();
+    zqx::ZqxLoginWatch watch{&stop, event, 10000};
+    ~Watch() { ZqxCloseEvent(event); }
+    void Stop() {
+        ZqxInterlockedExchange(&stop, 1);
+        ZqxSetEvent(event);
+    }
+};
+
+// A connect or a proxy's handshake that gets no answer ends at once on a stop, and after the
+// 10 s time-out of the platform clock without one (the clock is moved, nothing sleeps 10 s).
+TEST(ProxyThreadedWatchedTest, NoAnswerEndsOnAStopOrAfterTheTimeOut) {
+    UnansweringServer nobody;
+    if (!nobody.Hangs()) GTEST_SKIP() << "connects to a full backlog are refused here";
+    SilentProxy silent[3];
+    struct Case {
+        const char* name;
+        CZqxProxy proxy;
+        const char* message;
+    } cases[] = {
+        {"direct connect", MakeProxy(ZQX_PROXY_NONE, 0), kZqxTextServerConnectFailed},
+        {"proxy connect", MakeProxy(ZQX_PROXY_SOCKS5, nobody.port), kZqxTextProxyConnectFailed},
+        {"SOCKS4 reply", MakeProxy(ZQX_PROXY_SOCKS4, silent[0].port), kZqxTextProxyTunnelFailed},
+        {"SOCKS5 reply", MakeProxy(ZQX_PROXY_SOCKS5, silent[1].port), kZqxTextProxyTunnelFailed},
+        {"HTTP reply", MakeProxy(ZQX_PROXY_HTTP, silent[2].port), kZqxTextProxyTunnelFailed},
+    };
+    for (bool stop : {true, false}) {
+        for (Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (stop ? ", stopped" : ", timed out"));
+            ZqxTestFreezeTicks(5000);
+            Watch w;
+            const ZQX_SOCKET sock = ZqxTcpSocket();
+            std::atomic<bool> ended{false};
+            int result = -1;
+            char message[ZQX_CONNECT_MESSAGE_BYTES] = "";
+            std::thread login([&] {
+                result = ConnectServer(sock, "127.0.0.1", nobody.port, &c.proxy, message, &w.watch);
+                ended = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ZqxTestAdvanceTicks(9990);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_FALSE(ended) << "ended before its time";
+            const auto start = std::chrono::steady_clock::now();
+            if (stop) {
+                w.Stop();
+            } else {
+                ZqxTestAdvanceTicks(10);
+            }
+            login.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+            EXPECT_EQ(result, 0);
+            EXPECT_STREQ(message, c.message);
+            ZqxCloseSocket(sock);
+            ZqxTestResetTicks();
+        }
+    }
 }
 
 }  // namespace

@@ -803,7 +803,34 @@ TEST_F(TaskLoopThreaded, StopSetBeforeTheStartEndsAtOnce) {
     EXPECT_EQ(trader.Events(), Events{Gbk("Log|0|", kZqxTextQuitTrading)});
 }
 
-// The clock stands still in these tests: nothing but the task event can wake the loop.
+// The low-latency mode: the thread keeps looking after its work, takes what comes meanwhile
+// (tasks and frames) and still ends at once on a stop; afterwards it sleeps as before.
+TEST_F(TaskLoopThreaded, TheBusyLookTakesTasksAndFramesAndEndsOnAStop) {
+    trader.SetBusyWaitMicros(5000000);  // longer than the test: the thread never sleeps
+    const int connection = LogIn();
+    for (int32_t id = 1; id <= 3; ++id) {
+        const size_t before = sim.ReceivedLines().size();
+        Queue(Task(ZQX_TASK_QUERY_TRADE, id));
+        EXPECT_TRUE(sim.WaitForLines(before + 1, kWaitMs));
+    }
+    EXPECT_TRUE(sim.SendLines(connection, {"N|while looking|"}));
+    EXPECT_TRUE(WaitFor("Notify|N|while looking|"));
+    const auto start = std::chrono::steady_clock::now();
+    StopLoop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+// Back to sleeping once the busy time is over: a task then still goes out through the wake-up.
+TEST_F(TaskLoopThreaded, AfterTheBusyTimeATaskStillWakesTheThread) {
+    trader.SetBusyWaitMicros(1000);
+    LogIn();
+    Idle(30);
+    const size_t before = sim.ReceivedLines().size();
+    Queue(Task(ZQX_TASK_QUERY_TRADE, 5));
+    EXPECT_TRUE(sim.WaitForLines(before + 1, kWaitMs));
+}
+
+// The clock stands still in these tests: nothing but the wake-up can wake the loop.
 TEST_F(TaskLoopThreaded, AQueuedTaskGoesOutWhileTheClockStandsStill) {
     LogIn();
     Idle(30);  // asleep until the keep-alive, 45 s of clock time away

@@ -1,13 +1,16 @@
 // The task queue, the pending-request list and the report of a failed task.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/zqx_testhooks.h"
 #include "support/capture_adapter.h"
 
 namespace {
@@ -314,6 +317,82 @@ TEST(TraderStop, RequestStopIsSeenFromAnyThread) {
     EXPECT_EQ(trader.IsStopRequested(), 1);
     trader.RequestStop(0);
     EXPECT_EQ(trader.IsStopRequested(), 0);
+}
+
+// Waits (bounded) until done() holds.
+template <typename Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 3000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+// The loop wakes on a wake-up of its own: the signal of AddTask stays on the task event for an
+// adapter's WaitTask, however soon the loop took the task.
+TEST(TaskQueueThreaded, TheLoopLeavesTheTaskEventToWaitTask) {
+    CaptureAdapter trader;
+    std::thread loop([&trader] { CRavuZaduve::TaskThread(&trader); });
+    TaskInfo t = MakeTask(ZQX_TASK_QUERY_NOTICE, 4);  // not supported: told at once
+    trader.AddTask(&t);
+    EXPECT_TRUE(
+        Eventually([&] { return !trader.EventsStartingWith("OnQueryNoticeResult").empty(); }));
+    EXPECT_EQ(trader.WaitTask(1000), WAIT_OBJECT_0);
+    EXPECT_EQ(trader.WaitTask(0), WAIT_TIMEOUT);
+    trader.RequestStop();
+    loop.join();
+}
+
+// An operation that holds the task thread until it is let go.
+class HeldAdapter : public CaptureAdapter {
+public:
+    TRT TaskQueryAccount(ZQX_SOCKET, TaskInfo*) override {
+        entered = true;
+        Eventually([this] { return release.load(); });
+        return TRT_DONE;
+    }
+    // An adapter's own store, past RequestStop.
+    void StoreStop() { stopRequested = 1; }
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+};
+
+// A stop from a third thread while the task thread is awake: the owner sees the word, joins the
+// thread and destroys the trader while the stopping thread is held between its store and its
+// wake-up. What that thread does afterwards must not reach the destroyed trader (under the
+// address sanitizer a touch of it fails the test; under the thread sanitizer a race would).
+TEST(TraderStopThreaded, TheStoreIsTheLastThingAStopDoesToTheTrader) {
+    struct Way {
+        const char* name;
+        void (*stop)(HeldAdapter&);
+    };
+    const Way ways[] = {
+        {"RequestStop", [](HeldAdapter& t) { t.RequestStop(); }},
+        {"the adapter's own store", [](HeldAdapter& t) { t.StoreStop(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto trader = std::make_unique<HeldAdapter>();
+        HeldAdapter* t = trader.get();
+        std::atomic<bool> stored{false};
+        std::atomic<bool> destroyed{false};
+        ZqxTestAfterStopStore([&] {
+            stored = true;
+            EXPECT_TRUE(Eventually([&] { return destroyed.load(); }));
+        });
+        std::thread loop([t] { CRavuZaduve::TaskThread(t); });
+        TaskInfo task = MakeTask(ZQX_TASK_QUERY_ACCOUNT, 1);
+        t->AddTask(&task);
+        ASSERT_TRUE(Eventually([t] { return t->entered.load(); }));
+        std::thread stopper([t, &way] { way.stop(*t); });
+        ASSERT_TRUE(Eventually([&] { return stored.load(); }));
+        t->release = true;  // the operation ends and the loop sees the word
+        loop.join();
+        trader.reset();
+        destroyed = true;
+        stopper.join();
+        ZqxTestAfterStopStore(nullptr);
+    }
 }
 
 }  // namespace

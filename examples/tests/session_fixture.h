@@ -23,6 +23,8 @@ protected:
         std::filesystem::remove_all(folder, ec);
         SampleMakeAccountFolder(folder, DiffSession::kAccount, ec);
         ASSERT_FALSE(ec) << folder;
+        // The clock is taken over before any thread waits on it, so its moves end their waits.
+        ZqxTestSetTickCount(ZqxGetTickCount());
         zqxsim::SimMarketConfig config = zqxsim::SimDefaultMarketConfig();
         config.accounts.push_back(
             zqxsim::SimDefaultAccount(DiffSession::kAccount, DiffSession::kPassword));

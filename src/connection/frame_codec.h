@@ -109,8 +109,13 @@ struct ZqxLoginWatch {
     ZQX_HANDLE wake;
     uint32_t timeoutMs;
 };
-// A stop stored past the flag type wakes nobody: waits look at the word at least this often.
-constexpr uint32_t kStopLookMs = 1000;
+// Without a wake event (none could be made) the waits look at the stop word this often.
+constexpr uint32_t kStopLookWithoutWakeMs = 10;
+
+// Waits until the socket can be read, watching as RecvFrame does (watch NULL: 1 at once, the
+// receive then waits with the socket's own time-out): 1 readable, 0 the time-out passed or the
+// wait failed, -1 the stop word was seen set.
+int WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch* watch);
 
 // Reads exactly one frame from the blocking socket and decodes it as DecodeLoginFrame does.
 // 1 when decoded; 0 when no bytes came in time, a recv gives 0 or less, or the frame does not fit

@@ -17,18 +17,19 @@ bool Stopping(const ZqxLoginWatch* watch) {
 }
 
 // Waits until the socket can be read: kFailed when the time-out passes first or the wait fails.
-Got WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch& watch) {
+Got WaitWatched(ZQX_SOCKET sock, const ZqxLoginWatch& watch) {
     const uint32_t start = ZqxGetTickCount();
     for (;;) {
         if (Stopping(&watch)) return Got::kStopped;
-        uint32_t slice = kStopLookMs;
+        // A stop sets the wake event: with one, the wait lasts as long as the time-out.
+        uint32_t slice = watch.wake ? ZQX_WAIT_FOREVER : kStopLookWithoutWakeMs;
         if (watch.timeoutMs != 0) {
             const uint32_t passed = ZqxGetTickCount() - start;
             if (passed >= watch.timeoutMs) return Got::kFailed;
             if (watch.timeoutMs - passed < slice) slice = watch.timeoutMs - passed;
         }
-        // An event for anything else than a stop (a task queued meanwhile) only wakes the wait;
-        // the task thread takes its tasks after the login in any case.
+        // Only a stop sets the event while the thread is in here; the task thread takes the
+        // tasks queued meanwhile after the login.
         switch (ZqxWaitSocketOrEvent(sock, watch.wake, slice)) {
             case ZQX_WAIT_READABLE:
                 return Got::kBytes;
@@ -45,7 +46,7 @@ Got RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t w
               const ZqxLoginWatch* watch) {
     while (*have < want) {
         if (watch) {
-            const Got ready = WaitForBytes(sock, *watch);
+            const Got ready = WaitWatched(sock, *watch);
             if (ready != Got::kBytes) return ready;
         }
         const int n = ZqxRecv(sock, buffer + *have, static_cast<int>(want - *have));
@@ -57,6 +58,18 @@ Got RecvUntil(ZQX_SOCKET sock, unsigned char* buffer, uint32_t* have, uint32_t w
 }
 
 }  // namespace
+
+int WaitForBytes(ZQX_SOCKET sock, const ZqxLoginWatch* watch) {
+    if (!watch) return 1;
+    switch (WaitWatched(sock, *watch)) {
+        case Got::kBytes:
+            return 1;
+        case Got::kStopped:
+            return -1;
+        default:
+            return 0;
+    }
+}
 
 int RecvFrame(ZQX_SOCKET sock, const ZqxDesKey* ks, char* text, unsigned char* work,
               const ZqxLoginWatch* watch) {

@@ -2,6 +2,7 @@
 // second send would also cost a Nagle delay on the answer).
 #include "CRavuZaduve.h"
 #include "connection/frame_codec.h"
+#include "connection/zlib_stream.h"
 #include "foundation/trader_side.h"
 #include "platform/zqx_socket.h"
 
@@ -12,6 +13,8 @@ namespace {
 int EncodeAndSend(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
                   const unsigned char* data, unsigned len, int32_t* error) {
     *error = 0;
+    // The streams of this frame are held until it is sent: their reset comes after the send.
+    zqx::CThreadStreams streams;
     const uint32_t size = zqx::EncodeFrame(ks, work, frame, data, len);
     if (size == 0) return 0;
     const int sent = ZqxSend(sock, frame, static_cast<int>(size));

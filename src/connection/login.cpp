@@ -15,6 +15,7 @@
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
+#include "trader/trader_wake.h"
 
 TRT CRavuZaduve::TaskLogin(ZQX_SOCKET* sock, int automatic, TaskInfo* task) {
     CLoginAttempt login(*this, automatic, task);
@@ -27,7 +28,7 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
       automatic(automaticLogin),
       task(loginTask),
       side(owner.Side()),
-      watch{owner.stopRequested.Word(), owner.taskEvent.handle,
+      watch{owner.stopRequested.Word(), zqx::LoopWakeEvent(&owner),
             side ? static_cast<uint32_t>(side->loginTimeoutMs) : 0} {
     if (!task) {
         std::memset(&blank, 0, sizeof(blank));
@@ -72,7 +73,8 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
 
         Step result = NextServer(proxyMessage);
         std::memset(proxyMessage, 0, sizeof(proxyMessage));
-        if (ConnectServer(s, servers[cur].host, servers[cur].port, trader.proxy, proxyMessage)) {
+        if (ConnectServer(s, servers[cur].host, servers[cur].port, trader.proxy, proxyMessage,
+                          &watch)) {
             result = OnServer(s);
         } else {
             NoteDetail(ConnectFailureDetail());

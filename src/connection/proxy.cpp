@@ -11,7 +11,9 @@
 #include "ZqxTextFields.h"
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
+#include "platform/zqx_interlocked.h"
 #include "platform/zqx_socket.h"
+#include "platform/zqx_wait.h"
 
 namespace {
 
@@ -71,8 +73,43 @@ void SeenReply(const unsigned char* reply, int n, bool http) {
     Seen(text, 0);
 }
 
-// A receive of one proxy reply, noting what came (or why nothing did) for the log.
-int RecvReply(ZQX_SOCKET sock, void* reply, int size, bool http = false) {
+using zqx::ZqxLoginWatch;
+
+// Connects, ending early on the watch's stop: 0 connected, -1 not, the reason noted for the log
+// (what: the step, for the system's reason).
+int Connect(ZQX_SOCKET sock, uint32_t address, uint16_t port, const ZqxLoginWatch* watch,
+            const char* what) {
+    if (!watch) {
+        const int result = ZqxConnectIPv4(sock, address, port);
+        if (result != 0) Seen(what, ZqxSocketLastError());
+        return result;
+    }
+    if (watch->stop && ZqxInterlockedRead(watch->stop) != 0) {
+        Seen("stopped before the connect", 0);
+        return -1;
+    }
+    const uint32_t ms = watch->timeoutMs != 0 ? watch->timeoutMs : ZQX_WAIT_FOREVER;
+    switch (ZqxConnectOrEvent(sock, address, port, watch->wake, ms)) {
+        case ZQX_WAIT_READABLE:
+            return 0;
+        case ZQX_WAIT_EVENT:
+            Seen("stopped while connecting", 0);
+            return -1;
+        default:
+            Seen(what, ZqxSocketLastError());
+            return -1;
+    }
+}
+
+// A receive of one proxy reply once the socket can be read (watched as the login's receives
+// are), noting what came (or why nothing did) for the log.
+int RecvReply(ZQX_SOCKET sock, void* reply, int size, const ZqxLoginWatch* watch,
+              bool http = false) {
+    const int ready = zqx::WaitForBytes(sock, watch);
+    if (ready != 1) {
+        Seen(ready < 0 ? "stopped while waiting for the reply" : "no reply in time", 0);
+        return -1;
+    }
     const int n = ZqxRecv(sock, reply, size);
     if (n > 0)
         SeenReply(static_cast<const unsigned char*>(reply), n, http);
@@ -109,7 +146,8 @@ void PutPort(unsigned char* at, int port) {
     at[1] = static_cast<unsigned char>(port & 0xFF);
 }
 
-int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
+int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message,
+                  const ZqxLoginWatch* watch) {
     std::snprintf(t_where, sizeof(t_where), "trade server %s:%d", host ? host : "", port);
     t_seen[0] = '\0';
     if (!host) return Fail(message, kZqxTextResolveFailed);
@@ -125,14 +163,13 @@ int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
             return Fail(message, kZqxTextResolveFailed);
         }
     }
-    if (ZqxConnectIPv4(sock, address, static_cast<uint16_t>(port)) != 0) {
-        Seen("connect", ZqxSocketLastError());
+    if (Connect(sock, address, static_cast<uint16_t>(port), watch, "connect") != 0)
         return Fail(message, kZqxTextServerConnectFailed);
-    }
     return 1;
 }
 
-int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message) {
+int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message,
+                 const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
     uint32_t address = ZqxInetAddr(host);
     if (address == ZQX_INADDR_NONE) return Fail(message, kZqxTextSocks4NoNames);
@@ -142,12 +179,13 @@ int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message) {
     request[8] = 0x00;
     if (!SendAll(sock, request, sizeof(request))) return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char reply[8];
-    int n = RecvReply(sock, reply, sizeof(reply));
+    int n = RecvReply(sock, reply, sizeof(reply), watch);
     if (n < 2 || reply[1] != 0x5A) return Fail(message, kZqxTextProxyTunnelFailed);
     return 1;
 }
 
-int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message) {
+int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message,
+                 const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
     if (c.userLength > kMaxSocksField || c.passwordLength > kMaxSocksField)
         return Fail(message, kZqxTextProxyTunnelFailed);
@@ -157,7 +195,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
     if (!SendAll(sock, greeting, sizeof(greeting))) return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char choice[2];
     // Both bytes are needed: the second is the method the proxy chose.
-    if (RecvReply(sock, choice, sizeof(choice)) < 2 || choice[0] != 0x05)
+    if (RecvReply(sock, choice, sizeof(choice), watch) < 2 || choice[0] != 0x05)
         return Fail(message, kZqxTextProxyTunnelFailed);
 
     if (choice[1] == 0x02) {
@@ -175,7 +213,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
         OPENSSL_cleanse(auth, sizeof(auth));  // it held the password
         if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
         unsigned char verdict[2];
-        if (RecvReply(sock, verdict, sizeof(verdict)) < 2 || verdict[0] != 0x01 ||
+        if (RecvReply(sock, verdict, sizeof(verdict), watch) < 2 || verdict[0] != 0x01 ||
             verdict[1] != 0x00)
             return Fail(message, kZqxTextProxyTunnelFailed);
     } else if (choice[1] != 0x00) {
@@ -202,7 +240,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
     if (!SendAll(sock, request, static_cast<int>(at)))
         return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char reply[10];
-    int n = RecvReply(sock, reply, sizeof(reply));
+    int n = RecvReply(sock, reply, sizeof(reply), watch);
     if (n < 2 || reply[1] != 0x00) return Fail(message, kZqxTextProxyTunnelFailed);
     return 1;
 }
@@ -215,7 +253,8 @@ bool Contains(const char* text, size_t length, const char* needle) {
     return false;
 }
 
-int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message) {
+int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c, char* message,
+               const ZqxLoginWatch* watch) {
     if (!host) return Fail(message, kZqxTextProxyTunnelFailed);
     char request[kHttpRequestBytes];
     int length = std::snprintf(request, sizeof(request), "CONNECT %s:%u HTTP/1.0\r\n", host,
@@ -245,7 +284,7 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
     if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
 
     char reply[kHttpReplyBytes + 1];
-    int n = RecvReply(sock, reply, kHttpReplyBytes, true);
+    int n = RecvReply(sock, reply, kHttpReplyBytes, watch, true);
     if (n < kHttpMinReply) return Fail(message, kZqxTextProxyTunnelFailed);
     for (int i = 0; i < n; ++i)
         if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<char>(reply[i] - 'a' + 'A');
@@ -265,7 +304,8 @@ bool ZqxProxyTextsArePlain(const CZqxProxy& proxy) {
            NoControl(proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
 }
 
-int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message) {
+int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message,
+                  const ZqxLoginWatch* watch) {
     t_detail[0] = '\0';
     t_seen[0] = '\0';
     const bool plainHost = host && NoControl(host, std::strlen(host)) && !std::strchr(host, ' ');
@@ -281,7 +321,7 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
         Seen("the proxy's host, user or password holds control characters", 0);
         return Fail(message, kZqxTextBadProxySettings);
     }
-    if (!tunnelled) return ConnectDirect(sock, host, port, message);
+    if (!tunnelled) return ConnectDirect(sock, host, port, message, watch);
 
     // The proxy is given by address only; a name there is never looked up.
     char proxyHost[sizeof(proxy->ProxyHost) + 1];
@@ -297,23 +337,22 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
         Seen("the proxy host is no IPv4 address text (proxies are given by address)", 0);
         return Fail(message, kZqxTextProxyConnectFailed);
     }
-    if (ZqxConnectIPv4(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF)) != 0) {
-        Seen("connect to the proxy", ZqxSocketLastError());
+    if (Connect(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF), watch,
+                "connect to the proxy") != 0)
         return Fail(message, kZqxTextProxyConnectFailed);
-    }
 
     Credentials credentials;
     ReadCredentials(*proxy, &credentials);
     int result;
     switch (proxy->ProxyType) {
         case ZQX_PROXY_SOCKS4:
-            result = TunnelSocks4(sock, host, port, message);
+            result = TunnelSocks4(sock, host, port, message, watch);
             break;
         case ZQX_PROXY_SOCKS5:
-            result = TunnelSocks5(sock, host, port, credentials, message);
+            result = TunnelSocks5(sock, host, port, credentials, message, watch);
             break;
         default:
-            result = TunnelHttp(sock, host, port, credentials, message);
+            result = TunnelHttp(sock, host, port, credentials, message, watch);
             break;
     }
     OPENSSL_cleanse(&credentials, sizeof(credentials));

@@ -4,6 +4,7 @@
 
 #include "ZqxPlatform.h"
 #include "ZqxRecords.h"
+#include "connection/frame_codec.h"
 
 // The smallest message buffer ConnectServer may be given.
 constexpr int ZQX_CONNECT_MESSAGE_BYTES = 64;
@@ -15,8 +16,11 @@ constexpr int ZQX_CONNECT_MESSAGE_BYTES = 64;
 // the proxy; the caller closes it. Each proxy reply is taken from a single receive: bytes the
 // proxy sends beyond it stay in the socket for the login handshake. A host or a proxy record
 // holding a control character (a line break would end a proxy's request line and begin
-// another) fails before anything is sent.
-int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message);
+// another) fails before anything is sent. With a watch, the connect and each wait for a proxy's
+// reply also end on the watch's stop (at once: its store sets the watch's event) and after its
+// time-out on the platform clock; without one they block with the socket's own time-outs.
+int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message,
+                  const zqx::ZqxLoginWatch* watch = nullptr);
 // After a ConnectServer of this thread that failed: where it was (the server, or the proxy and
 // the target) and what the system or the proxy said, in ASCII for the log, e.g.
 // "trade server 10.0.0.5:7001: connect: Connection refused". Empty after a success.

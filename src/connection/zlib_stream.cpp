@@ -13,17 +13,24 @@ constexpr int kLevel = 6;
 constexpr int kWindowBits = 15;
 constexpr int kMemLevel = 8;
 
-// One deflate and one inflate stream, each set up on its first message and reset before every
-// later one. When a set-up fails (no memory) the one-shot call is used instead.
+// One deflate and one inflate stream, each set up on its first message. The deflate stream is
+// reset after a message (Refresh) or, if nobody did, before the next; the inflate stream, whose
+// reset costs next to nothing, before every message. When a set-up fails (no memory) the
+// one-shot call is used instead.
 struct ZlibStreams {
     z_stream deflater;
     z_stream inflater;
     bool deflateReady = false;
+    bool deflateUsed = false;  // a message went through since the last reset
     bool inflateReady = false;
     ZlibStreams* nextSpare = nullptr;
 
     bool BeginDeflate() {
-        if (deflateReady) return deflateReset(&deflater) == Z_OK;
+        if (deflateReady) {
+            if (deflateUsed && deflateReset(&deflater) != Z_OK) return false;
+            deflateUsed = false;
+            return true;
+        }
         std::memset(&deflater, 0, sizeof(deflater));
         deflateReady = deflateInit2(&deflater, kLevel, Z_DEFLATED, kWindowBits, kMemLevel,
                                     Z_DEFAULT_STRATEGY) == Z_OK;
@@ -34,6 +41,9 @@ struct ZlibStreams {
         std::memset(&inflater, 0, sizeof(inflater));
         inflateReady = inflateInit(&inflater) == Z_OK;
         return inflateReady;
+    }
+    void Refresh() {
+        if (deflateReady && deflateUsed && deflateReset(&deflater) == Z_OK) deflateUsed = false;
     }
     ~ZlibStreams() {
         if (deflateReady) deflateEnd(&deflater);
@@ -67,7 +77,9 @@ public:
         }
         return new (std::nothrow) ZlibStreams;
     }
+    // The set goes back ready for its next message.
     void Give(ZlibStreams* s) {
+        s->Refresh();
         std::lock_guard<std::mutex> guard(mutex);
         s->nextSpare = head;
         head = s;
@@ -119,14 +131,14 @@ int Finish(z_stream& s, int (*step)(z_streamp, int), unsigned char* dst, uint32_
 
 CThreadStreams::CThreadStreams() : owned(nullptr) {
     if (t_owned) return;
-    owned = new (std::nothrow) ZlibStreams;
+    owned = Spares().Take();
     t_owned = owned;
 }
 
 CThreadStreams::~CThreadStreams() {
     if (!owned) return;
     t_owned = nullptr;
-    delete owned;
+    Spares().Give(owned);
 }
 
 int CompressMessage(unsigned char* dst, uint32_t capacity, const unsigned char* src, uint32_t len,
@@ -138,7 +150,8 @@ int CompressMessage(unsigned char* dst, uint32_t capacity, const unsigned char* 
         *size = static_cast<uint32_t>(n);
         return 1;
     }
-    // A stream left unfinished by a full output is put right by the next reset.
+    // A stream left unfinished by a full output is put right by the reset.
+    call.streams->deflateUsed = true;
     return Finish(call.streams->deflater, deflate, dst, capacity, src, len, size);
 }
 

@@ -3,10 +3,13 @@
 // parameters: level 6, window 15, memLevel 8, default strategy; inflate as uncompress sets it
 // up) and reset per message give the same bytes with no heap call per message.
 //
-// Who keeps the streams: a thread that codes many frames holds a CThreadStreams for as long as
-// it does (the task thread for its whole loop), and its frames use that thread's set. Any other
-// thread borrows a set from a shared list of spare sets for the length of one call. Nothing is
-// left to run at thread exit (a thread_local object with a destructor is not safe everywhere).
+// Who keeps the streams: nobody for long. A shared list holds the spare sets (as many as were
+// ever in use at once); a call borrows one for its own length, or a thread holds one with a
+// CThreadStreams for as long as that lives: the frame sender holds one across the encoding and
+// the send of a frame, so the deflate stream's reset (clearing its 64 KB hash, the larger part
+// of an encoding) comes after the frame is on the wire, and an idle trader keeps no set at
+// all. A reset stream gives the same bytes wherever its reset happened. Nothing is left to run
+// at thread exit (a thread_local object with a destructor is not safe everywhere).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +18,9 @@ namespace zqx {
 
 struct ZlibStreams;
 
-// Gives the calling thread a set of kept streams for the lifetime of the object and ends them
-// with it. An owner made on a thread that already has one does nothing.
+// Gives the calling thread a set of streams for the lifetime of the object; at its end the set
+// is reset and goes back to the spare sets. One made on a thread that already has one does
+// nothing.
 class CThreadStreams {
 public:
     CThreadStreams();

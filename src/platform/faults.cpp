@@ -6,6 +6,7 @@
 namespace {
 std::atomic<ZqxFaultProbe> g_fail{nullptr};
 std::atomic<ZqxWriteLimitProbe> g_writeLimit{nullptr};
+std::atomic<ZqxPauseProbe> g_pause{nullptr};
 }  // namespace
 
 void ZqxSetFaultProbes(ZqxFaultProbe fail, ZqxWriteLimitProbe writeLimit) {
@@ -25,4 +26,13 @@ size_t ZqxFileWriteAllowed(size_t done, size_t chunk) {
     const size_t bytes = static_cast<size_t>(limit);
     if (done >= bytes) return 0;
     return chunk < bytes - done ? chunk : bytes - done;
+}
+
+void ZqxSetPauseProbe(ZqxPauseProbe probe) {
+    g_pause.store(probe);
+}
+
+void ZqxPauseAt(ZqxPause point) {
+    const ZqxPauseProbe probe = g_pause.load(std::memory_order_acquire);
+    if (probe != nullptr) probe(point);
 }

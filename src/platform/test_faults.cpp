@@ -1,6 +1,8 @@
 // The tests' failure countdowns behind the platform's injection points (zqx_faults.h). Part of
 // the test support library only.
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "platform/zqx_faults.h"
 #include "platform/zqx_testhooks.h"
@@ -62,4 +64,29 @@ void ZqxTestFailFileWritesAfter(int successes) {
 void ZqxTestFailFileBytesAfter(long long bytes) {
     g_byteLimit.store(bytes < 0 ? -1 : bytes);
     ZqxSetFaultProbes(&Fail, &WriteLimit);
+}
+
+namespace {
+
+std::mutex g_pauseMutex;
+std::function<void()> g_afterStopStore;
+
+void Pause(ZqxPause point) {
+    if (point != ZqxPause::kStopStored) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_pauseMutex);
+        hook = g_afterStopStore;
+    }
+    if (hook) hook();
+}
+
+}  // namespace
+
+void ZqxTestAfterStopStore(std::function<void()> hook) {
+    {
+        std::lock_guard<std::mutex> guard(g_pauseMutex);
+        g_afterStopStore = std::move(hook);
+    }
+    ZqxSetPauseProbe(&Pause);
 }

@@ -7,5 +7,8 @@
 
 // The real 32-bit millisecond tick counter.
 uint32_t ZqxSystemTicks();
+// The real monotonic clock in microseconds, for short spans the tick counter cannot measure
+// (tests never move it).
+uint64_t ZqxSystemMicros();
 // The real local time.
 void ZqxSystemLocalTime(ZQX_SYSTEMTIME* out);

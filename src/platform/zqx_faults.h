@@ -23,3 +23,12 @@ bool ZqxFaultInjected(ZqxFault fault);
 // How many of chunk bytes a file replacement may write once done bytes went out: all of them
 // without a limit; under a limit what is left of it (0 once it is used up).
 size_t ZqxFileWriteAllowed(size_t done, size_t chunk);
+
+// Pause points: places where a test holds one thread while others go on, to put a race in a
+// fixed order. Nothing that ships sets the probe.
+enum class ZqxPause {
+    kStopStored,  // a stop word was stored; its wake-up not yet given
+};
+typedef void (*ZqxPauseProbe)(ZqxPause point);
+void ZqxSetPauseProbe(ZqxPauseProbe probe);
+void ZqxPauseAt(ZqxPause point);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ void ZqxTestFailFileWritesAfter(int successes);
 // Every file replacement writes at most bytes bytes and then fails as on a full disk (the old
 // file stays); -1 lifts the limit.
 void ZqxTestFailFileBytesAfter(long long bytes);
+
+// Runs hook on the stopping thread between a stop word's store and its wake-up of the task
+// thread (every store, from any thread); an empty hook ends it.
+void ZqxTestAfterStopStore(std::function<void()> hook);
 
 // Message boxes (ZqxMessageBox) recorded instead of shown.
 struct ZqxTestMessageBox {

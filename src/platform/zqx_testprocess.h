@@ -22,6 +22,9 @@ std::string ZqxTestFindProgram(const char* name);
 // A new, empty directory under the temporary directory that every user may write to (services
 // that drop their privileges keep files there); empty on failure.
 std::string ZqxTestMakeTempDir(const char* prefix);
+// Raises this process's limit of open files (and so its children's) to at least want, as far
+// as the hard limit allows; the limit in force afterwards.
+uint32_t ZqxTestRaiseOpenFileLimit(uint32_t want);
 // true when the test runs with administrator rights.
 bool ZqxTestIsAdministrator();
 

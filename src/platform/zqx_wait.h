@@ -35,6 +35,15 @@ constexpr uint32_t ZQX_WAIT_FOREVER = 0xFFFFFFFFu;
 // - FAILED sets the socket's last error (ZqxSocketLastError) when the socket was the cause.
 ZQX_WAIT_RESULT ZqxWaitSocketOrEvent(ZQX_SOCKET sock, ZQX_HANDLE event, uint32_t ms);
 
+// Connects sock (a fresh TCP socket) to address:port (network byte order, port in host order),
+// waiting for the outcome together with the event, at most ms on the platform clock:
+// ZQX_WAIT_READABLE connected; ZQX_WAIT_EVENT the event was set first (the connect is
+// abandoned, the caller closes the socket); ZQX_WAIT_TIMEOUT no outcome in time;
+// ZQX_WAIT_FAILED refused or failed (the socket's last error says why). event may be NULL. The
+// socket's blocking mode is the same afterwards.
+ZQX_WAIT_RESULT ZqxConnectOrEvent(ZQX_SOCKET sock, uint32_t address, uint16_t port,
+                                  ZQX_HANDLE event, uint32_t ms);
+
 // For the backends' test-clock hooks: after every move of the clock, the waits in progress
 // re-check their time. The hooks call it; nothing else does.
 void ZqxWakeClockSleepers();

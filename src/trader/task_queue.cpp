@@ -9,6 +9,7 @@
 #include "CRavuZaduve.h"
 #include "foundation/callback_barrier.h"
 #include "foundation/trader_side.h"
+#include "trader/trader_wake.h"
 
 void CRavuZaduve::AddTask(TaskInfo* task) {
     if (!task) return;
@@ -16,6 +17,9 @@ void CRavuZaduve::AddTask(TaskInfo* task) {
         CAutoLock lock(&taskLock);
         tasks.AddItem(task, 1);  // a queue that cannot grow drops the task
     }
+    // The task thread's own wake-up, and the adapters' event for WaitTask (which the loop
+    // leaves alone).
+    if (zqx::CTraderWake* wake = zqx::FindTraderWake(this)) wake->TaskQueued();
     taskEvent.Set();
 }
 

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "ZqxTextFields.h"
 #include "foundation/zqx_texts.h"
+#include "platform/zqx_clock.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_wait.h"
 
@@ -17,17 +19,28 @@ namespace {
 constexpr uint32_t kReloginIntervalMs = 10000;
 constexpr uint32_t kKeepAliveMs = 45000;
 constexpr int kConnectionLog = 3072;
+// Without a wake-up of its own (it could not be made) the loop looks this often, as the loop
+// that polls does.
+constexpr uint32_t kSliceWithoutWakeMs = 10;
+
+// The trader's wake-up with its event made, or NULL when either cannot be had.
+zqx::CTraderWake* ArmedWake(const CRavuZaduve& trader) {
+    zqx::CTraderWake* wake = zqx::FindTraderWake(&trader);
+    return wake && wake->Arm() ? wake : nullptr;
+}
 
 }  // namespace
 
 CRavuZaduve::CTaskSession::CTaskSession(CRavuZaduve& owner)
-    : trader(owner), side(owner.Side()), lookup(owner) {
+    : trader(owner), wake(ArmedWake(owner)), side(owner.Side()), lookup(owner) {
     std::memset(&current, 0, sizeof(current));
     std::memset(&answered, 0, sizeof(answered));
 }
 
 void CRavuZaduve::CTaskSession::Run() {
     while (!Stopping()) {
+        // Tasks queued from here on mark the wake-up again, so none is slept through.
+        if (wake) wake->TakeMark();
         LogInWhenDue();
         const bool tookTask = RunOneTask();
         KeepAliveWhenDue();
@@ -124,8 +137,8 @@ void CRavuZaduve::CTaskSession::KeepAliveWhenDue() {
 
 uint32_t CRavuZaduve::CTaskSession::UntilDeadline() const {
     const uint32_t now = ZqxGetTickCount();
-    // A stop stored past the flag type wakes nobody: the sleep never lasts longer than this.
-    uint32_t left = zqx::kStopLookMs;
+    // Every stop and task wakes the thread: with nothing due it sleeps without limit.
+    uint32_t left = ZQX_WAIT_FOREVER;
     auto until = [&](uint32_t since, uint32_t interval) {
         const uint32_t passed = now - since;
         const uint32_t rest = passed >= interval ? 0 : interval - passed;
@@ -141,21 +154,48 @@ uint32_t CRavuZaduve::CTaskSession::UntilDeadline() const {
 }
 
 bool CRavuZaduve::CTaskSession::WaitForWork(bool tookTask) {
-    // The task just taken may have come with others, whose signals counted as one.
-    const uint32_t wait = tookTask ? 0 : UntilDeadline();
-    if (!Connected()) {
-        if (wait != 0) ZqxWaitSocketOrEvent(ZQX_INVALID_SOCKET, trader.taskEvent.handle, wait);
-        return false;
+    const uint32_t busy = wake ? wake->BusyWaitMicros() : 0;
+    if (busy != 0 && (tookTask || received_)) lastWorkMicros = ZqxSystemMicros();
+    received_ = false;
+    int result;
+    if (tookTask) {
+        // The task just taken may have come with others: look at the socket and go on.
+        result = Connected() ? ZqxWaitSocketOrEvent(trader.socket, nullptr, 0) : ZQX_WAIT_TIMEOUT;
+    } else {
+        result = busy != 0 ? LookWhileBusy(busy) : ZQX_WAIT_TIMEOUT;
+        if (result == ZQX_WAIT_TIMEOUT) result = Sleep(UntilDeadline());
     }
-    switch (ZqxWaitSocketOrEvent(trader.socket, trader.taskEvent.handle, wait)) {
+    switch (result) {
         case ZQX_WAIT_READABLE:
-            return true;
+            return Connected();
         case ZQX_WAIT_FAILED:
-            LoseConnection({kZqxTextNetworkDown, ZqxSocketLastError()}, false);
+            if (Connected()) LoseConnection({kZqxTextNetworkDown, ZqxSocketLastError()}, false);
             return false;
         default:
             return false;
     }
+}
+
+int CRavuZaduve::CTaskSession::LookWhileBusy(uint32_t busyMicros) {
+    const uint64_t until = lastWorkMicros + busyMicros;
+    for (;;) {
+        if (wake->Marked() || Stopping()) return ZQX_WAIT_EVENT;
+        if (Connected()) {
+            const int result = ZqxWaitSocketOrEvent(trader.socket, nullptr, 0);
+            if (result == ZQX_WAIT_READABLE || result == ZQX_WAIT_FAILED) return result;
+        }
+        if (ZqxSystemMicros() >= until) return ZQX_WAIT_TIMEOUT;
+        // The core goes to any other thread that is ready (the host's, the one that reads the
+        // answer): on a machine with few cores a look that kept it would hold them up.
+        std::this_thread::yield();
+    }
+}
+
+int CRavuZaduve::CTaskSession::Sleep(uint32_t ms) {
+    const ZQX_SOCKET s = trader.socket;
+    if (wake) return wake->Sleep(s, trader.stopRequested.Word(), ms, true);
+    if (ms > kSliceWithoutWakeMs) ms = kSliceWithoutWakeMs;
+    return ZqxWaitSocketOrEvent(s, trader.taskEvent.handle, ms);
 }
 
 void CRavuZaduve::CTaskSession::PumpSocket() {
@@ -172,6 +212,7 @@ void CRavuZaduve::CTaskSession::PumpSocket() {
             return;
         }
         receivedCount += static_cast<uint32_t>(got);
+        received_ = true;
         if (Stopping()) return;
         if (!TakeFrames() || Stopping()) return;
     }

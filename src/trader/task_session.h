@@ -2,7 +2,8 @@
 // steps of one pass as named operations. Run_NotTask runs one on its stack.
 //
 // A pass: log in when due, run one task, keep alive when due, sleep until there is something
-// to do (data, a task or a stop on the task event, or the next deadline), pump the socket.
+// to do (data, a task or a stop on the thread's own wake-up, or the next deadline; in the
+// low-latency mode first a busy look for a while), pump the socket.
 // Every loss of the connection goes through LoseConnection, which logs its cause and tells the
 // requests that were waiting for their answers.
 #pragma once
@@ -13,6 +14,7 @@
 #include "connection/frame_codec.h"
 #include "foundation/trader_side.h"
 #include "trader/common_request.h"
+#include "trader/trader_wake.h"
 
 class CRavuZaduve::CTaskSession {
 public:
@@ -31,9 +33,15 @@ private:
     bool RunOneTask();
     // The empty frame after 45 s without a login or keep-alive from this side.
     void KeepAliveWhenDue();
-    // Sleeps until the socket is readable, the task event is set or the next deadline comes;
-    // only looks when a task was just taken. true when the socket has something to receive.
+    // Sleeps until the socket is readable, a task or a stop comes or the next deadline; only
+    // looks when a task was just taken. true when the socket has something to receive.
     bool WaitForWork(bool tookTask);
+    // The low-latency mode's look at the queue, the stop word and the socket without sleeping,
+    // until the busy time after the last work is over: ZQX_WAIT_READABLE, ZQX_WAIT_FAILED (the
+    // socket), ZQX_WAIT_EVENT (a task or a stop) or ZQX_WAIT_TIMEOUT.
+    int LookWhileBusy(uint32_t busyMicros);
+    // The sleep itself, on the wake-up (or, without one, in short slices on the task event).
+    int Sleep(uint32_t ms);
     // Receives everything the socket holds and handles every complete frame.
     void PumpSocket();
 
@@ -87,6 +95,12 @@ private:
     };
 
     CRavuZaduve& trader;
+    // The thread's own wake-up; NULL when none could be made.
+    zqx::CTraderWake* const wake;
+    // When the last task ran or the last bytes came (the low-latency mode's clock), and whether
+    // the last pump received any.
+    uint64_t lastWorkMicros = 0;
+    bool received_ = false;
     // The trader's send state. Without it (its constructor ran out of memory) every task is
     // refused and the session never connects.
     zqx::TraderSide* const side;

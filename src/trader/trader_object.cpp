@@ -8,6 +8,7 @@
 #include "foundation/request_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
+#include "trader/trader_wake.h"
 
 namespace {
 constexpr uint32_t kLockSpinCount = 4000;
@@ -80,6 +81,7 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
 
     ZqxInitLock(&taskLock, kLockSpinCount);
     ZqxInitLock(&queryLock, kLockSpinCount);
+    zqx::MakeTraderWake(this);
 }
 
 CRavuZaduve::~CRavuZaduve() {
@@ -87,6 +89,7 @@ CRavuZaduve::~CRavuZaduve() {
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
     zqx::DropBookState(this);
+    zqx::DropTraderWake(this);
     zqx::DropTraderSide(this);
     // The record sets, lists and the event go with their members.
 }
@@ -114,4 +117,8 @@ void* CRavuZaduve::Alloc() {
 
 void CRavuZaduve::Free(void* block) {
     if (pool) pool->Free(block);
+}
+
+void CRavuZaduve::SetBusyWaitMicros(uint32_t us) {
+    if (zqx::CTraderWake* wake = zqx::FindTraderWake(this)) wake->SetBusyWaitMicros(us);
 }

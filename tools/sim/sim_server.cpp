@@ -10,6 +10,9 @@ namespace {
 
 // How often the accept loop looks at the stop flag.
 constexpr uint32_t kAcceptPollMs = 20;
+// Room for a crowd of clients that connect at once (thousands of traders logging in together);
+// the system cuts it to its own limit.
+constexpr int kListenBacklog = 4096;
 // A send to a client that no longer reads gives up after this, so Stop cannot hang on it.
 constexpr int kSendTimeoutMs = 5000;
 
@@ -71,7 +74,7 @@ uint16_t CSimServer::Start(uint16_t port) {
     std::lock_guard<std::mutex> run(impl->runMutex);
     if (impl->running || !impl->key) return 0;
     uint16_t bound = port;
-    const ZQX_SOCKET listener = ZqxListenLoopback(&bound, 16);
+    const ZQX_SOCKET listener = ZqxListenLoopback(&bound, kListenBacklog);
     if (listener == ZQX_INVALID_SOCKET) return 0;
     impl->listener = listener;
     impl->port = bound;

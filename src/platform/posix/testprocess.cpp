@@ -2,10 +2,13 @@
 // background and stopped by the process id that started them.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/zqx_testfloor.h"
 #include "platform/zqx_testprocess.h"
 
 extern char** environ;
@@ -174,4 +178,46 @@ std::string ZqxTestMakeTempDir(const char* prefix) {
 
 bool ZqxTestIsAdministrator() {
     return geteuid() == 0;
+}
+
+uint32_t ZqxTestRaiseOpenFileLimit(uint32_t want) {
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < want) {
+        limit.rlim_cur = limit.rlim_max < want ? limit.rlim_max : want;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(limit.rlim_cur);
+}
+
+int ZqxTestBareWakeCreate() {
+    return ::eventfd(0, EFD_CLOEXEC);
+}
+
+void ZqxTestBareWakeClose(int wake) {
+    if (wake >= 0) ::close(wake);
+}
+
+void ZqxTestBareWakeSignal(int wake) {
+    const uint64_t one = 1;
+    const ssize_t done = ::write(wake, &one, sizeof(one));
+    (void)done;
+}
+
+void ZqxTestBareWakeDrain(int wake) {
+    uint64_t value = 0;
+    const ssize_t done = ::read(wake, &value, sizeof(value));
+    (void)done;
+}
+
+int ZqxTestBareWait(ZQX_SOCKET sock, int wake) {
+    pollfd fds[2] = {{sock, POLLIN, 0}, {wake, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(fds, 2, -1);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return 0;
+    if (fds[0].revents != 0) return 1;
+    return fds[1].revents != 0 ? 2 : 0;
 }

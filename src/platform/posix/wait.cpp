@@ -2,7 +2,10 @@
 // expect) and the wait for a socket or the event (on the platform clock, which tests move).
 // Both poll the event's eventfd; see event.h for how it mirrors the event's state.
 #include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <climits>
@@ -106,10 +109,11 @@ void Leave(EventImpl* e) {
     zqx::Sync(e);
 }
 
-ZQX_WAIT_RESULT Wait(ZQX_SOCKET sock, EventImpl* e, const Deadline& deadline) {
+// sockEvents: POLLIN for a readable socket, POLLOUT for a connect's outcome.
+ZQX_WAIT_RESULT Wait(ZQX_SOCKET sock, short sockEvents, EventImpl* e, const Deadline& deadline) {
     pollfd fds[2];
     int count = 0;
-    if (sock != ZQX_INVALID_SOCKET) fds[count++] = pollfd{sock, POLLIN, 0};
+    if (sock != ZQX_INVALID_SOCKET) fds[count++] = pollfd{sock, sockEvents, 0};
     if (e) fds[count++] = pollfd{e->fd, POLLIN, 0};
     const bool underTest =
         deadline.OnPlatformClock() && g_clockUnderTest.load(std::memory_order_acquire);
@@ -177,7 +181,7 @@ extern "C" unsigned long ZqxWaitEvent(ZQX_HANDLE h, unsigned long ms) {
     // The Windows wait takes a 32-bit count, so anything from INFINITE up (a -1 included) waits
     // without limit.
     const uint32_t limit = ms >= INFINITE ? ZQX_WAIT_FOREVER : static_cast<uint32_t>(ms);
-    switch (Wait(ZQX_INVALID_SOCKET, e, Deadline(limit, false))) {
+    switch (Wait(ZQX_INVALID_SOCKET, POLLIN, e, Deadline(limit, false))) {
         case ZQX_WAIT_EVENT:
             return WAIT_OBJECT_0;
         case ZQX_WAIT_TIMEOUT:
@@ -188,7 +192,44 @@ extern "C" unsigned long ZqxWaitEvent(ZQX_HANDLE h, unsigned long ms) {
 }
 
 ZQX_WAIT_RESULT ZqxWaitSocketOrEvent(ZQX_SOCKET sock, ZQX_HANDLE event, uint32_t ms) {
-    return Wait(sock, zqx::Impl(event), Deadline(ms, true));
+    return Wait(sock, POLLIN, zqx::Impl(event), Deadline(ms, true));
+}
+
+ZQX_WAIT_RESULT ZqxConnectOrEvent(ZQX_SOCKET sock, uint32_t address, uint16_t port,
+                                  ZQX_HANDLE event, uint32_t ms) {
+    const Deadline deadline(ms, true);
+    const int flags = ::fcntl(sock, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0) {
+        zqx::SocketFailFromErrno();
+        return ZQX_WAIT_FAILED;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = address;
+    ZQX_WAIT_RESULT result = ZQX_WAIT_READABLE;
+    if (::connect(sock, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+        if (errno != EINPROGRESS) {
+            zqx::SocketFailFromErrno();
+            result = ZQX_WAIT_FAILED;
+        } else {
+            result = Wait(sock, POLLOUT, zqx::Impl(event), deadline);
+        }
+    }
+    if (result == ZQX_WAIT_READABLE) {
+        int error = 0;
+        socklen_t size = sizeof(error);
+        if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            if (error != 0) errno = error;
+            zqx::SocketFailFromErrno();
+            result = ZQX_WAIT_FAILED;
+        }
+    } else if (result == ZQX_WAIT_TIMEOUT) {
+        errno = ETIMEDOUT;
+        zqx::SocketFailFromErrno();
+    }
+    ::fcntl(sock, F_SETFL, flags);
+    return result;
 }
 
 void ZqxWakeClockSleepers() {

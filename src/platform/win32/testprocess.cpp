@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/zqx_testfloor.h"
 #include "platform/zqx_testprocess.h"
 
 namespace {
@@ -344,4 +345,23 @@ bool ZqxTestIsAdministrator() {
         FreeSid(admins);
     }
     return member != FALSE;
+}
+
+uint32_t ZqxTestRaiseOpenFileLimit(uint32_t want) {
+    return want;  // sockets and handles have no such per-process limit here
+}
+
+// The benchmarks that use the bare wake-up run on Linux only.
+int ZqxTestBareWakeCreate() {
+    return -1;
+}
+
+void ZqxTestBareWakeClose(int) {}
+
+void ZqxTestBareWakeSignal(int) {}
+
+void ZqxTestBareWakeDrain(int) {}
+
+int ZqxTestBareWait(ZQX_SOCKET, int) {
+    return 0;
 }

@@ -39,9 +39,9 @@ int ReadableNow(SOCKET s) {
 // afterwards the socket is in the mode it was in before (the selection makes it non-blocking).
 class SocketEvents {
 public:
-    explicit SocketEvents(SOCKET socket) : s(socket), event(WSACreateEvent()) {
+    SocketEvents(SOCKET socket, long events) : s(socket), event(WSACreateEvent()) {
         if (event == WSA_INVALID_EVENT) return;
-        if (WSAEventSelect(s, event, FD_READ | FD_CLOSE) != 0) {
+        if (WSAEventSelect(s, event, events) != 0) {
             WSACloseEvent(event);
             event = WSA_INVALID_EVENT;
         }
@@ -107,10 +107,37 @@ ZQX_WAIT_RESULT ZqxWaitSocketOrEvent(ZQX_SOCKET sock, ZQX_HANDLE event, uint32_t
         if (event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return ZQX_WAIT_EVENT;
         return ZQX_WAIT_TIMEOUT;
     }
-    SocketEvents selected(s);
+    SocketEvents selected(s, FD_READ | FD_CLOSE);
     if (!selected.Ready()) return ZQX_WAIT_FAILED;
     HANDLE handles[2] = {selected.Handle(), event};
     return WaitOn(handles, event ? 2 : 1, true, start, ms);
+}
+
+ZQX_WAIT_RESULT ZqxConnectOrEvent(ZQX_SOCKET sock, uint32_t address, uint16_t port,
+                                  ZQX_HANDLE event, uint32_t ms) {
+    const uint32_t start = ZqxGetTickCount();
+    const SOCKET s = static_cast<SOCKET>(static_cast<uint32_t>(sock));
+    // The selection makes the socket non-blocking for the connect; its end restores the mode.
+    SocketEvents selected(s, FD_CONNECT);
+    if (!selected.Ready()) return ZQX_WAIT_FAILED;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = address;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0) return ZQX_WAIT_READABLE;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) return ZQX_WAIT_FAILED;
+    HANDLE handles[2] = {selected.Handle(), event};
+    const ZQX_WAIT_RESULT result = WaitOn(handles, event ? 2 : 1, true, start, ms);
+    if (result == ZQX_WAIT_TIMEOUT) WSASetLastError(WSAETIMEDOUT);
+    if (result != ZQX_WAIT_READABLE) return result;
+    WSANETWORKEVENTS happened;
+    if (WSAEnumNetworkEvents(s, selected.Handle(), &happened) != 0) return ZQX_WAIT_FAILED;
+    const int error = happened.iErrorCode[FD_CONNECT_BIT];
+    if (error != 0) {
+        WSASetLastError(error);
+        return ZQX_WAIT_FAILED;
+    }
+    return ZQX_WAIT_READABLE;
 }
 
 void ZqxWakeClockSleepers() {
