@@ -2,6 +2,7 @@
 #include "book/book_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "CRavuZaduve.h"
@@ -60,7 +61,82 @@ bool Push(std::vector<int32_t>& list, int32_t at) {
     return true;
 }
 
+template <size_t N>
+bool SameBytes(const char (&a)[N], const char (&b)[N]) {
+    return std::memcmp(a, b, N) == 0;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// The same key text up to the NUL (what the groups compare), whatever follows it.
+template <size_t N>
+bool SameKeyText(const char (&a)[N], const char (&b)[N]) {
+    if (SameBytes(a, b)) return true;
+    const size_t la = strnlen(a, N - 1);
+    return la == strnlen(b, N - 1) && std::memcmp(a, b, la) == 0;
+}
+
 }  // namespace
+
+void BookIndex::TakeStamp(OrderStamp* s, const CZqxOrder& o) {
+    std::memcpy(s->exchange, o.ExchangeID, sizeof(s->exchange));
+    std::memcpy(s->instrument, o.InstrumentID, sizeof(s->instrument));
+    std::memcpy(s->orderID, o.OrderID, sizeof(s->orderID));
+    std::memcpy(s->flags, &o.Direction, sizeof(s->flags));
+    s->sysID = o.OrderSysID[0] != '\0';
+    s->volumeTotal = o.VolumeTotal;
+    s->volumeTraded = o.VolumeTraded;
+    s->limitPrice = o.LimitPrice;
+}
+
+BookIndex::Proof BookIndex::CheckStamp(const OrderStamp& s, const CZqxOrder& o) {
+    if (!SameBytes(s.exchange, o.ExchangeID) || !SameBytes(s.instrument, o.InstrumentID) ||
+        !SameBytes(s.orderID, o.OrderID)) {
+        if (!SameKeyText(s.exchange, o.ExchangeID) || !SameKeyText(s.instrument, o.InstrumentID) ||
+            !SameKeyText(s.orderID, o.OrderID))
+            return Proof::kKeys;
+        return Proof::kFigures;  // only bytes past a key's end: the stamp is taken again
+    }
+    if (std::memcmp(s.flags, &o.Direction, sizeof(s.flags)) != 0 ||
+        s.sysID != (o.OrderSysID[0] != '\0') || s.volumeTotal != o.VolumeTotal ||
+        s.volumeTraded != o.VolumeTraded || !SameBits(s.limitPrice, o.LimitPrice))
+        return Proof::kFigures;
+    return Proof::kSame;
+}
+
+void BookIndex::TakeStamp(TradeStamp* s, const CZqxTrade& t) {
+    std::memcpy(s->exchange, t.ExchangeID, sizeof(s->exchange));
+    std::memcpy(s->instrument, t.InstrumentID, sizeof(s->instrument));
+    std::memcpy(s->flags, &t.Direction, sizeof(s->flags));
+    std::memcpy(s->tradeID, t.TradeID, sizeof(s->tradeID));
+    std::memcpy(s->orderID, t.OrderID, sizeof(s->orderID));
+    s->volume = t.Volume;
+    s->price = t.Price;
+}
+
+BookIndex::Proof BookIndex::CheckStamp(const TradeStamp& s, const CZqxTrade& t) {
+    if (!SameBytes(s.exchange, t.ExchangeID) || !SameBytes(s.instrument, t.InstrumentID) ||
+        !SameBytes(s.tradeID, t.TradeID) || !SameBytes(s.orderID, t.OrderID)) {
+        if (!SameKeyText(s.exchange, t.ExchangeID) || !SameKeyText(s.instrument, t.InstrumentID) ||
+            !SameKeyText(s.tradeID, t.TradeID) || !SameKeyText(s.orderID, t.OrderID))
+            return Proof::kKeys;
+        return Proof::kFigures;
+    }
+    if (std::memcmp(s.flags, &t.Direction, sizeof(s.flags)) != 0 || s.volume != t.Volume ||
+        !SameBits(s.price, t.Price))
+        return Proof::kFigures;
+    return Proof::kSame;
+}
+
+void BookIndex::TakeStamp(ContractStamp* s, const CZqxTraderContract& c) {
+    std::memcpy(s->exchange, c.ExchangeID, sizeof(s->exchange));
+    std::memcpy(s->instrument, c.InstrumentID, sizeof(s->instrument));
+    s->multiple = c.VolumeMultiple;
+    std::memcpy(s->margin, c.MarginRate, sizeof(s->margin));
+    std::memcpy(&s->commission, &c.CommissionRate, sizeof(s->commission));
+}
 
 BookIndex::BookIndex()
     : ordersByID(OrderIDKey, 1),
@@ -99,21 +175,47 @@ bool BookIndex::RebuildOrders(TListBuffer& orders) {
         !ordersByContract.Build(items, count, sizeof(CZqxOrder)) || !frozenCash.Reset(count))
         return false;
     try {
-        orderFlags.reserve(static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64);
+        const size_t room = static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64;
+        orderFlags.reserve(room);
         orderFlags.assign(static_cast<size_t>(count), kDirty);
+        orderStamps.reserve(room);
+        orderStamps.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
+        TakeStamp(&orderStamps[static_cast<size_t>(i)], OrderItems(orders)[i]);
         CountCancel(i, OrderItems(orders)[i], +1);
+    }
     allOrdersDirty = true;
     ordersMark.Take(orders);
     ordersReady = true;
     return true;
 }
 
+// Every record against its stamp: changed figures are marked, changed keys end the groups.
+bool BookIndex::VerifyOrders(TListBuffer& orders) {
+    const CZqxOrder* items = OrderItems(orders);
+    for (int32_t i = 0; i < ordersMark.count; ++i) {
+        OrderStamp& stamp = orderStamps[static_cast<size_t>(i)];
+        switch (CheckStamp(stamp, items[i])) {
+            case Proof::kSame:
+                continue;
+            case Proof::kKeys:
+                return false;
+            case Proof::kFigures:
+                CountCancel(i, items[i], -1);
+                TakeStamp(&stamp, items[i]);
+                CountCancel(i, items[i], +1);
+                MarkOrder(i);
+                continue;
+        }
+    }
+    return true;
+}
+
 bool BookIndex::SyncOrders(TListBuffer& orders) {
-    if (ordersReady && ordersMark.Matches(orders)) return true;
+    if (ordersReady && ordersMark.Matches(orders) && VerifyOrders(orders)) return true;
     return RebuildOrders(orders);
 }
 
@@ -139,6 +241,7 @@ void BookIndex::OrderAppended(TListBuffer& orders) {
     if (ok) {
         try {
             orderFlags.push_back(0);
+            orderStamps.emplace_back();
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -147,24 +250,26 @@ void BookIndex::OrderAppended(TListBuffer& orders) {
         ordersReady = false;
         return;
     }
+    TakeStamp(&orderStamps.back(), OrderItems(orders)[at]);
     CountCancel(at, OrderItems(orders)[at], +1);
     MarkOrder(at);
     ordersMark.Take(orders);
 }
 
-void BookIndex::OrderChanged(TListBuffer& orders, int32_t at, const CZqxOrder& before) {
+void BookIndex::OrderChanged(TListBuffer& orders, int32_t at) {
     if (!ordersReady || !ordersMark.Matches(orders)) {
         ordersReady = false;
         return;
     }
     const CZqxOrder& now = OrderItems(orders)[at];
+    OrderStamp& stamp = orderStamps[static_cast<size_t>(at)];
     // A record that changed its keys sits in the wrong groups: start afresh.
-    if (!SameKey(OrderIDKey(&now), OrderIDKey(&before), 1) ||
-        !SameKey(ContractKeyOf<CZqxOrder>(&now), ContractKeyOf<CZqxOrder>(&before), 2)) {
+    if (CheckStamp(stamp, now) == Proof::kKeys) {
         ordersReady = false;
         return;
     }
     CountCancel(at, now, -1);
+    TakeStamp(&stamp, now);
     CountCancel(at, now, +1);
     MarkOrder(at);
 }
@@ -274,19 +379,42 @@ bool BookIndex::RebuildTrades(TListBuffer& trades) {
         !tradesByKey.Build(items, count, sizeof(CZqxTrade)) || !commission.Reset(count))
         return false;
     try {
-        tradeDirty.reserve(static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64);
+        const size_t room = static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64;
+        tradeDirty.reserve(room);
         tradeDirty.assign(static_cast<size_t>(count), 1);
+        tradeStamps.reserve(room);
+        tradeStamps.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    for (int32_t i = 0; i < count; ++i)
+        TakeStamp(&tradeStamps[static_cast<size_t>(i)], TradeItems(trades)[i]);
     allTradesDirty = true;
     tradesMark.Take(trades);
     tradesReady = true;
     return true;
 }
 
+bool BookIndex::VerifyTrades(TListBuffer& trades) {
+    const CZqxTrade* items = TradeItems(trades);
+    for (int32_t i = 0; i < tradesMark.count; ++i) {
+        TradeStamp& stamp = tradeStamps[static_cast<size_t>(i)];
+        switch (CheckStamp(stamp, items[i])) {
+            case Proof::kSame:
+                continue;
+            case Proof::kKeys:
+                return false;
+            case Proof::kFigures:
+                TakeStamp(&stamp, items[i]);
+                MarkTrade(i);
+                continue;
+        }
+    }
+    return true;
+}
+
 bool BookIndex::SyncTrades(TListBuffer& trades) {
-    if (tradesReady && tradesMark.Matches(trades)) return true;
+    if (tradesReady && tradesMark.Matches(trades) && VerifyTrades(trades)) return true;
     return RebuildTrades(trades);
 }
 
@@ -313,6 +441,7 @@ void BookIndex::TradeAppended(TListBuffer& trades) {
     if (ok) {
         try {
             tradeDirty.push_back(0);
+            tradeStamps.emplace_back();
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -321,22 +450,23 @@ void BookIndex::TradeAppended(TListBuffer& trades) {
         tradesReady = false;
         return;
     }
+    TakeStamp(&tradeStamps.back(), TradeItems(trades)[at]);
     MarkTrade(at);
     tradesMark.Take(trades);
 }
 
-void BookIndex::TradeChanged(TListBuffer& trades, int32_t at, const CZqxTrade& before) {
+void BookIndex::TradeChanged(TListBuffer& trades, int32_t at) {
     if (!tradesReady || !tradesMark.Matches(trades)) {
         tradesReady = false;
         return;
     }
     const CZqxTrade& now = TradeItems(trades)[at];
-    if (!SameKey(TradeOrderKey(&now), TradeOrderKey(&before), 1) ||
-        !SameKey(ContractKeyOf<CZqxTrade>(&now), ContractKeyOf<CZqxTrade>(&before), 2) ||
-        !SameKey(TradeKey(&now), TradeKey(&before), 2)) {
+    TradeStamp& stamp = tradeStamps[static_cast<size_t>(at)];
+    if (CheckStamp(stamp, now) == Proof::kKeys) {
         tradesReady = false;
         return;
     }
+    TakeStamp(&stamp, now);
     MarkTrade(at);
 }
 
@@ -382,8 +512,15 @@ bool BookIndex::Commission(CRavuZaduve& trader, TListBuffer& trades, double* out
 
 // ---- contracts
 
-void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades,
+void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuffer& contracts,
                              const CZqxTraderContract& entry) {
+    // The entry's kept copy follows, so the next check does not take it for a caller's change.
+    const CZqxTraderContract* first =
+        reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
+    const ptrdiff_t place = &entry - first;
+    if (contractsMark.Matches(contracts) && place >= 0 && place < contracts.GetNum() &&
+        static_cast<size_t>(place) < contractStamps.size())
+        TakeStamp(&contractStamps[static_cast<size_t>(place)], entry);
     // A record without an exchange finds its instrument on whichever exchange lists it.
     char exchange[sizeof(entry.ExchangeID)];
     char instrument[sizeof(entry.InstrumentID)];
@@ -404,10 +541,30 @@ void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades,
 }
 
 void BookIndex::CheckContracts(TListBuffer& contracts) {
-    if (!contractsMark.Matches(contracts)) {
-        ContractsChanged();
-        contractsMark.Take(contracts);
+    const CZqxTraderContract* items =
+        reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
+    const size_t count = static_cast<size_t>(contracts.GetNum());
+    bool same = contractsMark.Matches(contracts) && contractStamps.size() == count;
+    for (size_t i = 0; same && i < count; ++i) {
+        const ContractStamp& k = contractStamps[i];
+        const CZqxTraderContract& c = items[i];
+        same = SameBytes(k.exchange, c.ExchangeID) && SameBytes(k.instrument, c.InstrumentID) &&
+               k.multiple == c.VolumeMultiple &&
+               std::memcmp(k.margin, c.MarginRate, sizeof(k.margin)) == 0 &&
+               std::memcmp(&k.commission, &c.CommissionRate, sizeof(k.commission)) == 0;
     }
+    if (same) return;
+    ContractsChanged();
+    try {
+        contractStamps.resize(count);
+    } catch (const std::bad_alloc&) {
+        contractsMark = ListMark();  // checked afresh, and found changed, every time
+        contractStamps.clear();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        TakeStamp(&contractStamps[i], items[i]);
+    contractsMark.Take(contracts);
 }
 
 bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositionEx& position,
@@ -420,6 +577,9 @@ bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositio
 
 size_t BookIndex::MemoryBytes() const {
     return ordersByID.MemoryBytes() + ordersByContract.MemoryBytes() + orderFlags.capacity() +
+           orderStamps.capacity() * sizeof(OrderStamp) +
+           tradeStamps.capacity() * sizeof(TradeStamp) +
+           contractStamps.capacity() * sizeof(ContractStamp) +
            (dirtyOrders.capacity() + quotedOrders.capacity()) * sizeof(int32_t) +
            frozenCash.MemoryBytes() + tradesByOrder.MemoryBytes() + tradesByContract.MemoryBytes() +
            tradesByKey.MemoryBytes() + tradeDirty.capacity() +

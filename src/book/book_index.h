@@ -2,10 +2,14 @@
 // book of 100 orders as in one of 100 000: look-ups by key (key_chains.h) and each record's
 // contribution to the funds figures (kept_sum.h), recomputed only where something changed.
 //
-// The lists stay the one truth. The index follows them through the book's own operations
-// (appends, changes in place, sorts, reloads) and checks each list's address and count before
-// use, so a change it was not told of (a record deleted by the pending orders, a list an adapter
-// trimmed) makes it start afresh rather than serve stale answers. Callers hold queryLock.
+// The lists stay the one truth. Callers may change them in place without telling the book
+// (writes through GetPtr, GetContract and the chain nodes, the lists' own Modify, Delete, sort
+// and the like), so the index proves itself at every use: beside each record it keeps a stamp
+// of what its groups and kept figures were formed from, and a use first compares every record
+// with its stamp. A record whose figures' inputs differ is recomputed; one whose keys differ
+// (or a list of another address or count) makes the index start afresh. The book's own
+// operations tell the index what they changed, which only saves that comparison work.
+// Callers hold queryLock.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +35,8 @@ public:
     bool SyncOrders(TListBuffer& orders);
     // After one record was appended by the book.
     void OrderAppended(TListBuffer& orders);
-    // After the record at `at` changed in place; before is its copy from before the change.
-    void OrderChanged(TListBuffer& orders, int32_t at, const CZqxOrder& before);
+    // After the book changed the record at `at` in place.
+    void OrderChanged(TListBuffer& orders, int32_t at);
     // After the list was sorted, cleared or reloaded: rebuilt at the next use.
     void OrdersMoved() { ordersReady = false; }
     // The first order with that key, or -1.
@@ -49,7 +53,7 @@ public:
     // ---- Trades, the same way.
     bool SyncTrades(TListBuffer& trades);
     void TradeAppended(TListBuffer& trades);
-    void TradeChanged(TListBuffer& trades, int32_t at, const CZqxTrade& before);
+    void TradeChanged(TListBuffer& trades, int32_t at);
     void TradesMoved() { tradesReady = false; }
     // The trades of one order (by OrderID, as a field), in list order.
     int32_t FirstTradeOfOrder(TListBuffer& trades, const char (&orderID)[32]);
@@ -63,13 +67,15 @@ public:
 
     // ---- Contracts: what depends on them is recomputed at the next sum.
     // The rates of entry changed: its orders and trades (and those that name no exchange).
-    void RatesChanged(TListBuffer& orders, TListBuffer& trades, const CZqxTraderContract& entry);
+    void RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuffer& contracts,
+                      const CZqxTraderContract& entry);
     // Entries came, went or moved: every order and trade.
     void ContractsChanged() {
         allOrdersDirty = true;
         allTradesDirty = true;
     }
-    // Checks the contract list's address and count (entries changed behind the book's back).
+    // Compares the contract list with the kept copy of its keys, multiples and rates: entries
+    // that changed behind the book's back (or moved) make every share be recomputed.
     void CheckContracts(TListBuffer& contracts);
 
     // ---- The position-detail chain.
@@ -78,6 +84,42 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    // What an order's groups and kept figures were formed from.
+    struct OrderStamp {
+        char exchange[12];
+        char instrument[32];
+        char orderID[32];
+        char flags[4];  // Direction, OffsetFlag, HedgeFlag, OrderStatus
+        bool sysID;     // OrderSysID is not empty
+        int32_t volumeTotal;
+        int32_t volumeTraded;
+        double limitPrice;
+    };
+    struct TradeStamp {
+        char exchange[12];
+        char instrument[32];
+        char flags[3];  // Direction, OffsetFlag, HedgeFlag
+        char tradeID[24];
+        char orderID[32];
+        int32_t volume;
+        double price;
+    };
+    struct ContractStamp {
+        char exchange[12];
+        char instrument[32];
+        int32_t multiple;
+        CZqxMarginRate margin[3];
+        CZqxCommissionRate commission;
+    };
+    enum class Proof { kSame, kFigures, kKeys };
+    static void TakeStamp(OrderStamp* stamp, const CZqxOrder& o);
+    static Proof CheckStamp(const OrderStamp& stamp, const CZqxOrder& o);
+    static void TakeStamp(TradeStamp* stamp, const CZqxTrade& t);
+    static Proof CheckStamp(const TradeStamp& stamp, const CZqxTrade& t);
+    static void TakeStamp(ContractStamp* stamp, const CZqxTraderContract& c);
+    bool VerifyOrders(TListBuffer& orders);
+    bool VerifyTrades(TListBuffer& trades);
+
     struct ListMark {
         const char* items = nullptr;
         int32_t count = -1;
@@ -113,6 +155,7 @@ private:
     KeyChains ordersByID;
     KeyChains ordersByContract;
     std::vector<uint8_t> orderFlags;
+    std::vector<OrderStamp> orderStamps;
     std::vector<int32_t> dirtyOrders;
     std::vector<int32_t> quotedOrders;
     bool allOrdersDirty = true;
@@ -127,11 +170,13 @@ private:
     KeyChains tradesByContract;
     KeyChains tradesByKey;
     std::vector<uint8_t> tradeDirty;
+    std::vector<TradeStamp> tradeStamps;
     std::vector<int32_t> dirtyTrades;
     bool allTradesDirty = true;
     KeptSum commission;
     // contracts
     ListMark contractsMark;
+    std::vector<ContractStamp> contractStamps;
     DetailIndex details;
 };
 

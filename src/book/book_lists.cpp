@@ -99,11 +99,10 @@ bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
     const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
     if (at < 0) return AddOrder(order);
     // Through Modify, so the list no longer counts as sorted: BatchID may have changed.
-    const CZqxOrder before = zqx::ListItems<CZqxOrder>(orders)[at];
-    CZqxOrder merged = before;
+    CZqxOrder merged = zqx::ListItems<CZqxOrder>(orders)[at];
     merged.MergeFrom(*order);
     orders.Modify(at, &merged);
-    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
     return true;
 }
 
@@ -134,9 +133,8 @@ int CRavuZaduve::ModifyTrade(CZqxTrade* trade) {
         }
     }
     if (at < 0) return AddTrade(trade);
-    const CZqxTrade before = items[at];
     trades.Modify(at, trade);
-    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradeChanged(trades, at, before);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradeChanged(trades, at);
     return 1;
 }
 

@@ -161,11 +161,6 @@ void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail
 
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
-    {
-        // The detail may be a node of the chain, whose margin the index keeps.
-        CAutoLock lock(&queryLock);
-        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().MarginsMayHaveChanged();
-    }
     zqx::PositionDetailMargin(*this, detail);
 }
 

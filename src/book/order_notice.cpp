@@ -108,10 +108,8 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     const std::string orderID = FieldText(n.OrderID);
 
     const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID.c_str());
-    CZqxOrder before;
     if (at >= 0) {
         CZqxOrder* b = zqx::ListItems<CZqxOrder>(orders) + at;
-        before = *b;
         if (n.VolumeTotal != 0) {
             if (b->VolumeTraded > n.VolumeTraded ||
                 (IsFinal(b->OrderStatus) && !IsFinal(n.OrderStatus)))
@@ -138,7 +136,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         merged.TickStamp = 0;
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
-        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
+        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
         OnOrdersChanged();
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
