@@ -2,8 +2,9 @@
 # Installs the Debian packages a purpose needs, only those that are missing.
 # Usage: bash tools/setup-deps.sh [PURPOSE...]   (default: tests)
 #   demo      build the library, the tools and the demo
-#   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start, and
-#             dpkg-dev for the package check
+#   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start,
+#             dpkg-dev for the package check, and e2fsprogs and mount for the whole-second
+#             file system the book's file tests mount (as root)
 #   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs
 #   windows   demo, plus the mingw-w64 cross compiler, its zlib, GoogleTest's sources, what
 #             building OpenSSL's libcrypto needs, and Wine for the 32-bit Windows build
@@ -11,7 +12,7 @@ set -euo pipefail
 
 demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
 tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
-    dante-server microsocks tinyproxy iproute2)
+    dante-server microsocks tinyproxy iproute2 e2fsprogs mount)
 checks=("${tests[@]}" clang libclang-rt-14-dev)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)
 # The proxy servers' packages bring system services the tests never use (each test starts its
