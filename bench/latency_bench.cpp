@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "foundation/trader_side.h"
 #include "latency_stats.h"
 #include "platform/zqx_socket.h"
 #include "sim_server.h"
@@ -66,7 +67,7 @@ private:
 class BenchTrader : public SilentAdapter {
 public:
     BenchTrader() : SilentAdapter(ZQX_PLATFORM_HSF, kAccount, 0, nullptr, nullptr) {
-        loginTimeoutMs = 2000;
+        Side()->loginTimeoutMs = 2000;
     }
     void QueryAccountResult(TaskInfo*, const char*) override { answers.Mark(); }
     // The request line of the query-account task, framed and sent on the trader's own socket

@@ -82,12 +82,12 @@ public:
     std::vector<CZqxPositionDetailEx> dayDetails;
     std::vector<CZqxPositionEx> dayPositions;
     double IndexBytes() const {
-        zqx::BookState* state = zqx::FindBookState(this, false);
-        return state && state->index ? double(state->index->MemoryBytes()) : 0;
+        const zqx::TraderSide* side = Side();
+        return side && side->index ? double(side->index->MemoryBytes()) : 0;
     }
     double IniBytes() const {
-        zqx::BookState* state = zqx::FindBookState(this, false);
-        return state && state->ordersIni ? double(state->ordersIni->MemoryBytes()) : 0;
+        const zqx::TraderSide* side = Side();
+        return side && side->ordersIni ? double(side->ordersIni->MemoryBytes()) : 0;
     }
 };
 

@@ -23,6 +23,7 @@ class EBufferPool;
 namespace zqx {
 class BookIndex;
 class OrdersIniView;
+struct TraderSide;
 }  // namespace zqx
 // Delivered by no operation of the book; their layout is left open.
 struct CZqxStop;
@@ -40,8 +41,9 @@ public:
     // Closes the connection and returns the position, detail and bank records to the pool.
     virtual void Close();
 
-    // ---- The virtual interface. Declaration order is vtable order: adapters built against
-    // ---- this header depend on it, so entries are never moved, only appended.
+    // ---- The virtual interface, in the order of the Microsoft ABI's vtable (one destructor
+    // ---- slot first): adapters built against this header depend on it, so entries are never
+    // ---- moved, only appended, and overloads of one name are declared in reverse.
 
     // Host callbacks; every adapter implements them. error is never NULL; data is NULL unless
     // an adapter passes its own record; id is the task's requestID; last is 1 on the final call
@@ -137,9 +139,12 @@ public:
     virtual TRT TaskBankTransfer(ZQX_SOCKET sock, TaskInfo* task);
     virtual TRT TaskQueryCFMMC(ZQX_SOCKET sock, TaskInfo* task);
     // The adapter's own requests (normal, margin-account and common); the base does nothing.
-    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, int code);
-    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code);
+    // Declared in reverse: the Microsoft ABI puts the overloads of one name together at the
+    // first one's place in reverse declaration order, so there they sit as int, TListBuffer&,
+    // CKWData&.
     virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, CKWData& records, int code);
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, TListBuffer& rows, int code);
+    virtual TRT TaskNormalRequest(ZQX_SOCKET sock, TaskInfo* task, int code);
 
     // Notices and answers. The base operations do nothing unless noted.
     virtual void ProcessNotify(const char* line);
@@ -388,6 +393,9 @@ protected:
     // The kept copy of the account's orders.ini (held under queryLock); NULL when it cannot be
     // had, and the file is then read at every use.
     zqx::OrdersIniView* OrdersIni();
+    // What the library keeps for this trader beside the object (the object's layout is the
+    // documented one and nothing more); NULL only when the constructor ran out of memory.
+    zqx::TraderSide* Side() const;
 
     // A store to stopRequested wakes the task thread through taskEvent.
     friend class CZqxStopFlag;
@@ -474,36 +482,8 @@ protected:
     CKWData marginData[10];
     char adapterText3[32];
     char adapterText4[32];
-    unsigned char loginServerKey[1024];
-    int32_t loginServerKeyLength;
-    // Send and receive time-out of the login's socket; tests shorten it.
-    int32_t loginTimeoutMs;
-    // Set when a failed send closed the socket (SendDes, SendRequest), so the task thread does
-    // not close that handle a second time. The task thread clears it before each task
-    // operation, keep-alive and frame dispatch, and when it is set afterwards the connection is
-    // lost, whatever the operation returned. An adapter's operation that closes the socket
-    // itself sets it as well; otherwise, after TRT_ERROR, the task thread closes the socket.
-    int32_t sendClosedSocket = 0;
-    // The socket error of the last send that failed in SendDes (ZqxSocketLastError), 0 when
-    // it went out short or did not fit a frame; the task thread logs it with the loss.
-    int32_t sendError = 0;
-    // Why the account ID given to the constructor cannot go into a request line (GBK), or NULL:
-    // it goes out as it is in every line, so a bar, a line break or a cut would change them.
-    const char* accountIDRefusal = nullptr;
-
-    // ---- State of the book computations, one block per concern (appended as they arrive).
-    // -- margin and commission
-    // -- frozen volumes and funds
-    // -- orders.ini
-    // -- positions on deal
-    // -- order and trade notices
-    // -- stop settings
-    // -- pending orders
-    // OrderIDs of the pending orders handed out or deleted since the last save that reached
-    // Pending.dat (items of sizeof OrderID). A load drops them: after a failed save the old
-    // file still holds them, and bringing them back could have them sent twice.
-    TListBuffer pendingGone{0, sizeof(CZqxOrder::OrderID), 16};
-    // -- opening limits
+    // The object ends here: adapters put their own members right after it. What the library
+    // keeps for the trader besides lives beside the object (Side()).
 
 private:
     // The task thread's loop and one login, each an object of named steps inside the library

@@ -13,6 +13,7 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "foundation/trader_side.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testhooks.h"
@@ -38,7 +39,7 @@ constexpr char kHolderGbk[] = "\xd5\xc5\xc8\xfd";
 // time-out so the receive time-out is not waited in full.
 class LoginTrader : public CaptureAdapter {
 public:
-    LoginTrader() : CaptureAdapter(nullptr, 0, kAccount) { loginTimeoutMs = 300; }
+    LoginTrader() : CaptureAdapter(nullptr, 0, kAccount) { Side()->loginTimeoutMs = 300; }
 
     void OnLoginResult(CZqxError* error, CZqxLoginInfo* info, int id) override {
         if (info) infos.push_back(*info);
@@ -54,7 +55,7 @@ public:
         tradeDate = day;
         lastTradeDate = previous;
     }
-    void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
+    void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
 
     std::vector<CZqxLoginInfo> infos;
     std::vector<CZqxExchangeTime> times;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "foundation/trader_side.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testhooks.h"
@@ -43,7 +44,7 @@ void Idle(uint32_t ms) {
 class LoopTrader : public CaptureAdapter {
 public:
     explicit LoopTrader(const char* account = kAccount) : CaptureAdapter(nullptr, 0, account) {
-        loginTimeoutMs = 2000;
+        Side()->loginTimeoutMs = 2000;
     }
 
     // "R|<mac>|<no>|<code>|||<account>|<password>|", sent as the base builders do.
@@ -57,7 +58,7 @@ public:
     ZQX_SOCKET Socket() const { return socket; }
     // An adapter's own store, past RequestStop.
     void StoreStop(int32_t value) { stopRequested = value; }
-    void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
+    void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
 
     // What the query-account task does instead of sending, when set (runs on the loop thread).
     std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
@@ -714,37 +715,55 @@ TEST_F(TaskLoopThreaded, RequestsInFlightAtALossAreEachToldOnceThatTheirOutcomeI
 }
 
 // The account ID goes into every line, the adapter's own included: a trader whose account ID
-// would break them refuses each task before its operation runs, and logs in nowhere.
-TEST(TaskLoopAccountThreaded, AnAccountIDThatWouldBreakTheLinesRefusesEveryTaskBeforeItsOperation) {
-    LoopTrader trader("100|86");
-    trader.AddTradeServer("tcp://127.0.0.1:1");
-    std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
-    TaskInfo login = LoginTask(kPassword, 3);
-    trader.AddTask(&login);
-    TaskInfo account = Task(ZQX_TASK_QUERY_ACCOUNT, 4);  // the adapter's own operation
-    trader.AddTask(&account);
-    TaskInfo common = Task(ZQX_TASK_COMMON_REQUEST, 5);
-    common.command = 6103;
-    trader.AddTask(&common);
-    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 6);
-    trader.AddTask(&insert);
-    const std::string refusal = "|1|\xd7\xca\xbd\xf0\xd5\xcb\xba\xc5";  // 资金账号
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (trader.EventsStartingWith("OnInsertOrderResult").empty() &&
-           std::chrono::steady_clock::now() < deadline)
-        Idle(1);
-    trader.RequestStop();
-    loop.join();
-    const Events told = trader.EventsStartingWith("On");
-    ASSERT_EQ(told.size(), 3u);
-    EXPECT_EQ(told[0].compare(0, 13 + refusal.size(), "OnLoginResult" + refusal), 0) << told[0];
-    EXPECT_EQ(told[1].compare(0, 20 + refusal.size(), "OnQueryAccountResult" + refusal), 0)
-        << told[1];
-    EXPECT_EQ(told[2].compare(0, 19 + refusal.size(), "OnInsertOrderResult" + refusal), 0)
-        << told[2];
-    // Neither the adapter's request operations nor a summary saw the task.
-    EXPECT_TRUE(trader.EventsStartingWith("Rows").empty());
-    EXPECT_TRUE(trader.EventsStartingWith("Log|3147").empty());
+// would break them refuses each task before its operation runs, and logs in nowhere. So does a
+// trader whose constructor could not get the record it keeps beside the object.
+TEST(TaskLoopAccountThreaded, AnUnusableTraderRefusesEveryTaskBeforeItsOperation) {
+    struct Case {
+        const char* name;
+        const char* account;
+        bool withoutSide;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"account ID with a bar", "100|86", false,
+         "|1|\xd7\xca\xbd\xf0\xd5\xcb\xba\xc5"},  // 资金账号
+        {"no side record", kAccount, true, std::string("|1|") + kZqxTextTraderNoMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopTrader trader(c.account);
+        if (c.withoutSide) zqx::DropTraderSide(&trader);
+        trader.AddTradeServer("tcp://127.0.0.1:1");
+        EXPECT_EQ(trader.SetLoginServerKey(reinterpret_cast<const unsigned char*>("k"), 1),
+                  c.withoutSide ? 0 : 1);
+        std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
+        TaskInfo login = LoginTask(kPassword, 3);
+        trader.AddTask(&login);
+        TaskInfo account = Task(ZQX_TASK_QUERY_ACCOUNT, 4);  // the adapter's own operation
+        trader.AddTask(&account);
+        TaskInfo common = Task(ZQX_TASK_COMMON_REQUEST, 5);
+        common.command = 6103;
+        trader.AddTask(&common);
+        TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 6);
+        trader.AddTask(&insert);
+        const std::string& refusal = c.refusal;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (trader.EventsStartingWith("OnInsertOrderResult").empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            Idle(1);
+        trader.RequestStop();
+        loop.join();
+        const Events told = trader.EventsStartingWith("On");
+        ASSERT_EQ(told.size(), 3u);
+        EXPECT_EQ(told[0].compare(0, 13 + refusal.size(), "OnLoginResult" + refusal), 0) << told[0];
+        EXPECT_EQ(told[1].compare(0, 20 + refusal.size(), "OnQueryAccountResult" + refusal), 0)
+            << told[1];
+        EXPECT_EQ(told[2].compare(0, 19 + refusal.size(), "OnInsertOrderResult" + refusal), 0)
+            << told[2];
+        // Neither the adapter's request operations nor a summary saw the task.
+        EXPECT_TRUE(trader.EventsStartingWith("Rows").empty());
+        EXPECT_TRUE(trader.EventsStartingWith("Log|3147").empty());
+    }
 }
 
 TEST_F(TaskLoopThreaded, TasksWithoutAConnectionFailAtOnce) {

@@ -31,10 +31,10 @@ unsigned CopyOut(TListBuffer& list, void* out, unsigned capacity) {
 }  // namespace
 
 zqx::BookIndex* CRavuZaduve::Index() {
-    zqx::BookState* state = zqx::FindBookState(this, true);
-    if (state == nullptr) return nullptr;
-    if (state->index == nullptr) state->index = new (std::nothrow) zqx::BookIndex();
-    return state->index;
+    zqx::TraderSide* side = Side();
+    if (side == nullptr) return nullptr;
+    if (side->index == nullptr) side->index = new (std::nothrow) zqx::BookIndex();
+    return side->index;
 }
 
 void CRavuZaduve::BookListsChanged() {

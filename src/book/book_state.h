@@ -1,31 +1,22 @@
 // What the book keeps for a trader beside its lists: the look-up indexes with the kept shares of
-// the funds figures, and the kept copy of orders.ini. It lives in a table beside the traders, not
-// in the trader object, so the object's layout, which adapters are built against, stays as it is.
+// the funds figures, and the kept copy of orders.ini. Both live in the trader's side record
+// (foundation/trader_side.h), not in the trader object, so the object's layout, which adapters
+// are built against, stays as it is.
 #pragma once
 
-class CRavuZaduve;
+#include "foundation/trader_side.h"
 
 namespace zqx {
 
-class BookIndex;
-class OrdersIniView;
-
-struct BookState {
-    BookIndex* index = nullptr;
-    OrdersIniView* ordersIni = nullptr;
-};
-
-// The trader's state; with make, created on first use. NULL when there is none (or, with make,
-// when memory ran out). Callers hold the trader's queryLock, as for the lists themselves.
-BookState* FindBookState(const CRavuZaduve* trader, bool make);
-
-// Ends the trader's state; called by the trader's destructor.
+// Ends the book's parts of the trader's side record; called by the trader's destructor before
+// the record itself goes.
 void DropBookState(const CRavuZaduve* trader);
 
-// The trader's index if one was made, without making one.
+// The trader's index if one was made, without making one. Callers hold the trader's queryLock,
+// as for the lists themselves.
 inline BookIndex* KeptIndex(const CRavuZaduve* trader) {
-    BookState* state = FindBookState(trader, false);
-    return state != nullptr ? state->index : nullptr;
+    TraderSide* side = FindTraderSide(trader);
+    return side != nullptr ? side->index : nullptr;
 }
 
 }  // namespace zqx

@@ -92,10 +92,10 @@ std::string FieldText(const char (&field)[N]) {
 }  // namespace
 
 zqx::OrdersIniView* CRavuZaduve::OrdersIni() {
-    zqx::BookState* state = zqx::FindBookState(this, true);
-    if (state == nullptr) return nullptr;
-    if (state->ordersIni == nullptr) state->ordersIni = new (std::nothrow) zqx::OrdersIniView();
-    return state->ordersIni;
+    zqx::TraderSide* side = Side();
+    if (side == nullptr) return nullptr;
+    if (side->ordersIni == nullptr) side->ordersIni = new (std::nothrow) zqx::OrdersIniView();
+    return side->ordersIni;
 }
 
 void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {

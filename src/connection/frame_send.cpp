@@ -2,6 +2,7 @@
 // second send would also cost a Nagle delay on the answer).
 #include "CRavuZaduve.h"
 #include "connection/frame_codec.h"
+#include "foundation/trader_side.h"
 #include "platform/zqx_socket.h"
 
 namespace {
@@ -24,11 +25,15 @@ int EncodeAndSend(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned 
 int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
                          const unsigned char* data, unsigned len) {
     // len 0 is the keep-alive: EncodeFrame gives the empty frame 00 00 00 for it.
-    if (EncodeAndSend(sock, ks, work, frame, data, len, &sendError)) return 1;
+    zqx::TraderSide* side = Side();
+    int32_t error = 0;
+    const int sent = EncodeAndSend(sock, ks, work, frame, data, len, &error);
+    if (side) side->sendError = error;
+    if (sent) return 1;
     // The caller marks the socket as gone and does not close it again; the flag tells the task
     // thread so.
     ZqxCloseSocket(sock);
-    sendClosedSocket = 1;
+    if (side) side->sendClosedSocket = 1;
     return 0;
 }
 
@@ -45,8 +50,10 @@ TRT CRavuZaduve::SendRequest(ZQX_SOCKET sock, char* text, int len) {
     // handling (socket already closed) stays the same.
     if (len < 0 || static_cast<uint32_t>(len) > zqx::kFrameMax) {
         ZqxCloseSocket(sock);
-        sendClosedSocket = 1;
-        sendError = 0;
+        if (zqx::TraderSide* side = Side()) {
+            side->sendClosedSocket = 1;
+            side->sendError = 0;
+        }
         return TRT_ERROR;
     }
     return SendDes(sock, &desKey, scratch + zqx::kFrameMax, scratch,

@@ -25,8 +25,9 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
     : trader(owner),
       automatic(automaticLogin),
       task(loginTask),
+      side(owner.Side()),
       watch{owner.stopRequested.Word(), owner.taskEvent.handle,
-            static_cast<uint32_t>(owner.loginTimeoutMs)} {
+            side ? static_cast<uint32_t>(side->loginTimeoutMs) : 0} {
     if (!task) {
         std::memset(&blank, 0, sizeof(blank));
         blank.taskType = ZQX_TASK_LOGIN;
@@ -35,7 +36,8 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
 }
 
 TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
-    if (trader.accountIDRefusal) return Fail(1, trader.accountIDRefusal);
+    if (!side) return Fail(1, kZqxTextTraderNoMemory);
+    if (side->accountIDRefusal) return Fail(1, side->accountIDRefusal);
     if (const char* bad = UnsafeTaskText()) return Fail(1, bad);
     // The accepted password is kept for every later request and the automatic logins; one the
     // trader cannot hold whole would log in and then send a cut one.
@@ -54,7 +56,7 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
     for (int cur = first;;) {
         ZQX_SOCKET s = ZqxTcpSocket();
         if (s == ZQX_INVALID_SOCKET) return Fail(14, kZqxTextNetworkInitFailed);
-        ZqxSetSocketTimeouts(s, trader.loginTimeoutMs, trader.loginTimeoutMs);
+        ZqxSetSocketTimeouts(s, side->loginTimeoutMs, side->loginTimeoutMs);
 
         Step result = NextServer(proxyMessage);
         std::memset(proxyMessage, 0, sizeof(proxyMessage));
@@ -92,7 +94,7 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::SendOpening(ZQX_SOC
         return Report(1, kZqxTextDesInitFailed);
     unsigned char opening[zqx::kOpeningBlockSize];
     zqx::ZqxOpeningResult built = zqx::BuildOpeningBlock(
-        trader.loginServerKey, static_cast<uint32_t>(trader.loginServerKeyLength), trader.broker,
+        side->loginServerKey, static_cast<uint32_t>(side->loginServerKeyLength), trader.broker,
         passphrase, opening);
     OPENSSL_cleanse(passphrase, sizeof(passphrase));  // a store the compiler keeps
     if (built == zqx::ZQX_OPENING_BAD_KEY) return Report(1, kZqxTextRsaInitFailed);

@@ -6,6 +6,7 @@
 
 #include "CRavuZaduve.h"
 #include "connection/frame_codec.h"
+#include "foundation/trader_side.h"
 
 class CRavuZaduve::CLoginAttempt {
 public:
@@ -58,6 +59,8 @@ private:
     const int automatic;
     TaskInfo blank;
     TaskInfo* task;
+    // The trader's side record (key, time-out, refusal); NULL refuses the login.
+    zqx::TraderSide* const side;
     // The receive waits end at once on a stop request (its store sets the task event).
     const zqx::ZqxLoginWatch watch;
 };

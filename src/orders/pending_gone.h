@@ -5,12 +5,16 @@
 #include "TListBuffer.h"
 #include "ZqxRecords.h"
 
+class CRavuZaduve;
+
 namespace zqx {
 
-// Notes the order's key once; false when it could not be stored (no memory).
-bool RememberGonePending(TListBuffer& gone, const CZqxOrder& order);
+// The trader's noted keys (in its side record); NULL when it has none.
+TListBuffer* GonePendingOf(const CRavuZaduve* trader);
+// Notes the order's key once; false when it could not be stored (no memory, or no list).
+bool RememberGonePending(TListBuffer* gone, const CZqxOrder& order);
 // True when the key, the sizeof(CZqxOrder::OrderID) bytes of an OrderID field (not aligned, maybe
 // without a NUL), is among the noted ones.
-bool IsGonePending(TListBuffer& gone, const char* orderID);
+bool IsGonePending(TListBuffer* gone, const char* orderID);
 
 }  // namespace zqx

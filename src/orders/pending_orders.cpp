@@ -48,7 +48,7 @@ ZQX_ERRCODE CRavuZaduve::DeletePendingOrder(const char* orderID) {
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         if (zqx::IsPendingOrder(items[i]) && zqx::FieldEquals(items[i].OrderID, orderID)) {
             // Until a save succeeds the file still holds it; the load must not bring it back.
-            if (!zqx::RememberGonePending(pendingGone, items[i])) OnOutOfMemory();
+            if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[i])) OnOutOfMemory();
             orders.Delete(i, 1);
             SavePendingOrder();
             return 0;
@@ -79,7 +79,7 @@ int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) {
     Log(3008, text);
 
     // Until a save succeeds the file still holds it; the load must not bring it back.
-    if (!zqx::RememberGonePending(pendingGone, items[at])) OnOutOfMemory();
+    if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[at])) OnOutOfMemory();
     orders.Delete(at, 1);
     SavePendingOrder();
     return 1;

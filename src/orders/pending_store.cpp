@@ -45,7 +45,7 @@ void CRavuZaduve::SavePendingOrder() {
     const int result = ZqxReplaceFile(path.c_str(), file.data(), file.size(), &written);
     if (result == 1) {
         // The file now matches the book: nothing left in it that the book gave away.
-        pendingGone.Clear();
+        if (TListBuffer* gone = zqx::GonePendingOf(this)) gone->Clear();
     } else {
         // Short of the magic nothing was saved; past it, not every record was. A file of the
         // magic alone that still failed saved nothing either, nor did one never created.
@@ -89,8 +89,9 @@ void CRavuZaduve::LoadPendingOrder() {
     const size_t count = zqx::PendingRecordCount(content.data(), content.size());
     std::string loaded;
     const char* record = content.data() + zqx::kPendingMagicSize;
+    TListBuffer* gone = zqx::GonePendingOf(this);
     for (size_t i = 0; i < count; ++i, record += zqx::kPendingRecordSize) {
-        if (!zqx::IsGonePending(pendingGone, record + offsetof(CZqxOrder, OrderID)))
+        if (!zqx::IsGonePending(gone, record + offsetof(CZqxOrder, OrderID)))
             loaded.append(record, zqx::kPendingRecordSize);
     }
     const size_t adding = loaded.size() / zqx::kPendingRecordSize;

@@ -6,6 +6,8 @@
 
 #include "CRavuZaduve.h"
 #include "foundation/request_text.h"
+#include "foundation/trader_side.h"
+#include "foundation/zqx_texts.h"
 
 namespace {
 
@@ -75,11 +77,13 @@ void CRavuZaduve::ReportTaskFailure(const TaskInfo* task, const char* message) {
 }
 
 bool CRavuZaduve::RefuseForAccountID(const TaskInfo* task) {
-    if (accountIDRefusal == nullptr) return false;
+    const zqx::TraderSide* side = Side();
+    const char* refusal = side ? side->accountIDRefusal : kZqxTextTraderNoMemory;
+    if (refusal == nullptr) return false;
     // Like the other local refusals: the callback alone, nothing on the traffic channel.
     const FailureRoute* route = task ? RouteOf(task->taskType) : nullptr;
     if (route) {
-        CZqxError error = zqx::RequestRefusal(accountIDRefusal);
+        CZqxError error = zqx::RequestRefusal(refusal);
         route->tell(*this, &error, task->requestID);
     }
     return true;

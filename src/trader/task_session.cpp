@@ -20,7 +20,8 @@ constexpr int kConnectionLog = 3072;
 
 }  // namespace
 
-CRavuZaduve::CTaskSession::CTaskSession(CRavuZaduve& owner) : trader(owner), lookup(owner) {
+CRavuZaduve::CTaskSession::CTaskSession(CRavuZaduve& owner)
+    : trader(owner), side(owner.Side()), lookup(owner) {
     std::memset(&current, 0, sizeof(current));
     std::memset(&answered, 0, sizeof(answered));
 }
@@ -38,7 +39,7 @@ void CRavuZaduve::CTaskSession::Run() {
 
 void CRavuZaduve::CTaskSession::LogInWhenDue() {
     const uint32_t now = ZqxGetTickCount();
-    if (Connected() || trader.password[0] == '\0') return;
+    if (!side || Connected() || trader.password[0] == '\0') return;
     if (attempted && !TickElapsed(lastLoginAttempt, now, kReloginIntervalMs)) return;
     lastLoginAttempt = now;
     attempted = true;
@@ -65,6 +66,11 @@ bool CRavuZaduve::CTaskSession::RunOneTask() {
 void CRavuZaduve::CTaskSession::RunLoginTask() {
     // Cleared first: a login that fails leaves no password for the automatic logins.
     std::memset(trader.password, 0, sizeof(trader.password));
+    // Without the trader's send state no connection could be kept: refused as any task is.
+    if (!side) {
+        trader.RefuseForAccountID(&current);
+        return;
+    }
     const ZQX_SOCKET before = trader.socket;
     const TRT result = trader.TaskLogin(&trader.socket, 0, &current);
     if (result == TRT_DONE) {
@@ -88,7 +94,7 @@ void CRavuZaduve::CTaskSession::RunOperationTask() {
     // An account ID that would break the request lines refuses every task before any
     // operation, the adapter's own included, builds a line with it.
     if (trader.RefuseForAccountID(&current)) return;
-    trader.sendClosedSocket = 0;
+    side->sendClosedSocket = 0;
     TRT result = TRT_DONE;
     if (!DispatchTask(&result)) return;
     if (result == TRT_ERROR) {
@@ -96,8 +102,8 @@ void CRavuZaduve::CTaskSession::RunOperationTask() {
         trader.ReportTaskFailure(&current, kZqxTextSendFailed);
         // The base operations fail only after SendDes closed the socket; an adapter's operation
         // may fail with the socket still open.
-        const bool sent = trader.sendClosedSocket != 0;
-        if (Connected()) LoseConnection({kZqxTextSendFailed, sent ? trader.sendError : 0}, sent);
+        const bool sent = side->sendClosedSocket != 0;
+        if (Connected()) LoseConnection({kZqxTextSendFailed, sent ? side->sendError : 0}, sent);
         return;
     }
     // Done or waiting by the operation's own word, but a send of it may have failed: a task
@@ -111,9 +117,9 @@ void CRavuZaduve::CTaskSession::KeepAliveWhenDue() {
     const uint32_t now = ZqxGetTickCount();
     if (!Connected() || !TickElapsed(lastSend, now, kKeepAliveMs)) return;
     lastSend = now;
-    trader.sendClosedSocket = 0;
+    side->sendClosedSocket = 0;
     if (!trader.SendDes(trader.socket, &trader.desKey, work, frame, nullptr, 0))
-        LoseConnection({kZqxTextSendFailed, trader.sendError}, true);
+        LoseConnection({kZqxTextSendFailed, side->sendError}, true);
 }
 
 uint32_t CRavuZaduve::CTaskSession::UntilDeadline() const {
@@ -185,7 +191,7 @@ bool CRavuZaduve::CTaskSession::TakeFrames() {
             default:
                 break;
         }
-        trader.sendClosedSocket = 0;
+        side->sendClosedSocket = 0;
         if (!HandleMessage() || LostInSend()) return false;
         if (Stopping()) return true;
     }
@@ -250,7 +256,7 @@ void CRavuZaduve::CTaskSession::TellRequestsInFlight() {
 }
 
 bool CRavuZaduve::CTaskSession::LostInSend() {
-    if (trader.sendClosedSocket == 0 || !Connected()) return false;
-    LoseConnection({kZqxTextSendFailed, trader.sendError}, true);
+    if (side->sendClosedSocket == 0 || !Connected()) return false;
+    LoseConnection({kZqxTextSendFailed, side->sendError}, true);
     return true;
 }

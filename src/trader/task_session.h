@@ -11,6 +11,7 @@
 
 #include "CRavuZaduve.h"
 #include "connection/frame_codec.h"
+#include "foundation/trader_side.h"
 #include "trader/common_request.h"
 
 class CRavuZaduve::CTaskSession {
@@ -86,6 +87,9 @@ private:
     };
 
     CRavuZaduve& trader;
+    // The trader's send state. Without it (its constructor ran out of memory) every task is
+    // refused and the session never connects.
+    zqx::TraderSide* const side;
     // Tasks whose answers are awaited.
     CRequestManage pending;
     // The task whose operation runs; all zero at any other time, so a failure after a task is

@@ -3,6 +3,7 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "foundation/trader_side.h"
 
 namespace {
 
@@ -69,8 +70,10 @@ void CRavuZaduve::AddQuoteServer(const char* address) {
 }
 
 int CRavuZaduve::SetLoginServerKey(const unsigned char* der, int length) {
-    if (!der || length <= 0 || length > static_cast<int>(sizeof(loginServerKey))) return 0;
-    std::memcpy(loginServerKey, der, static_cast<size_t>(length));
-    loginServerKeyLength = length;
+    zqx::TraderSide* side = Side();
+    if (!side || !der || length <= 0 || length > static_cast<int>(sizeof(side->loginServerKey)))
+        return 0;
+    std::memcpy(side->loginServerKey, der, static_cast<size_t>(length));
+    side->loginServerKeyLength = length;
     return 1;
 }

@@ -42,9 +42,7 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
       banks(nullptr),
       commonData6103(16, 204, 16),
       commonData6106(16, 88, 16),
-      contracts(0, sizeof(CZqxTraderContract), 256),
-      loginServerKeyLength(0),
-      loginTimeoutMs(10000) {
+      contracts(0, sizeof(CZqxTraderContract), 256) {
     std::memset(broker, 0, sizeof(broker));
     std::memset(loginValue, 0, sizeof(loginValue));
     std::memset(&accountInfo, 0, sizeof(accountInfo));
@@ -62,16 +60,18 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
     std::memset(quoteServers, 0, sizeof(quoteServers));
     std::memset(exchangeAccounts, 0, sizeof(exchangeAccounts));
     std::memset(&accountSummary, 0, sizeof(accountSummary));
-    std::memset(loginServerKey, 0, sizeof(loginServerKey));
     CopyText(hostVersion, sizeof(hostVersion), "zarq");
 
     CopyText(accountInfo.AccountID, sizeof(accountInfo.AccountID), accountID);
     accountInfo.Platform = platform;
-    if (accountID &&
-        strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
-        accountIDRefusal = kZqxTextAccountIDTooLong;
-    } else if (!zqx::RequestTextIsPlain(accountInfo.AccountID, sizeof(accountInfo.AccountID))) {
-        accountIDRefusal = kZqxTextBadAccountID;
+    // Without its side record the trader refuses every task (RefuseForAccountID).
+    if (zqx::TraderSide* side = zqx::MakeTraderSide(this)) {
+        if (accountID &&
+            strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
+            side->accountIDRefusal = kZqxTextAccountIDTooLong;
+        } else if (!zqx::RequestTextIsPlain(accountInfo.AccountID, sizeof(accountInfo.AccountID))) {
+            side->accountIDRefusal = kZqxTextBadAccountID;
+        }
     }
 
     tradeParams.MarginPriceType = '4';
@@ -88,6 +88,7 @@ CRavuZaduve::~CRavuZaduve() {
     ZqxDeleteLock(&taskLock);
     ZqxDeleteLock(&queryLock);
     zqx::DropBookState(this);
+    zqx::DropTraderSide(this);
     // The record sets, lists and the event go with their members.
 }
 
@@ -102,6 +103,10 @@ void CRavuZaduve::Close() {
     ClearPosition();
     ClearPositionDetail();
     ClearBanks();
+}
+
+zqx::TraderSide* CRavuZaduve::Side() const {
+    return zqx::FindTraderSide(this);
 }
 
 void* CRavuZaduve::Alloc() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "foundation/trader_side.h"
 #include "support/capture_adapter.h"
 
 class RequestTrader : public CaptureAdapter {
@@ -28,7 +29,7 @@ public:
     TListBuffer& Common6103() { return commonData6103; }
     TListBuffer& Common6106() { return commonData6106; }
     CKWData& MarginData(int i) { return marginData[i]; }
-    void SetLoginTimeout(int32_t ms) { loginTimeoutMs = ms; }
+    void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
 };
 
 // The trader as "10086" with MAC text "MAC01" and password "pw123", a connected socket pair and
