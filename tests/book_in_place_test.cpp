@@ -29,13 +29,26 @@ public:
         std::memset(&options, 0, sizeof(options));
         SetOptions(&options);
     }
-    void OnOrdersChanged() override { log += "O"; }
-    void OnTradesChanged() override { log += "T"; }
-    void OnAccountChanged() override { log += "A"; }
+    void OnOrdersChanged() override {
+        log += "O";
+        During();
+    }
+    void OnTradesChanged() override {
+        log += "T";
+        During();
+    }
+    void OnAccountChanged() override {
+        log += "A";
+        During();
+    }
     void GetQuote(const char* exchange, const char* instrument, CZqxQuote* q) override {
         auto it = quotes.find(std::string(exchange) + "|" + instrument);
         if (it != quotes.end()) *q = it->second;
+        During();
     }
+    // A change made once from inside the next callback (then the hint, for the told trader).
+    std::function<void(InPlaceTrader&)> during;
+    bool hintDuring = false;
 
     TListBuffer& Orders() { return orders; }
     TListBuffer& Trades() { return trades; }
@@ -60,6 +73,17 @@ public:
 
     std::string log;
     std::map<std::string, CZqxQuote> quotes;
+
+private:
+    void During() {
+        if (!during) return;
+        const std::function<void(InPlaceTrader&)> change = during;
+        during = nullptr;
+        change(*this);
+        if (hintDuring) BookListsChanged();
+    }
+
+public:
     CZqxOptions options;
 };
 
@@ -221,8 +245,9 @@ using Step = std::function<void(InPlaceTrader&)>;
 
 struct Case {
     const char* name;
-    Step change;  // what the caller writes, without telling
-    Step then;    // what follows: notices, sums, look-ups
+    Step change;                // what the caller writes, without telling
+    Step then;                  // what follows: notices, sums, look-ups
+    bool fromCallback = false;  // the change is made from inside the first callback of `then`
 };
 
 void Sums(InPlaceTrader& t) {
@@ -435,6 +460,31 @@ const Case kCases[] = {
          TradeNotice(t, Trade("108", "3", "DCE", "m2405", '0', '0', 2, 2990), 10);
          Sums(t);
      }},
+    {"working order cancelled from inside OnOrdersChanged",
+     [](InPlaceTrader& t) {
+         t.Order(OrderAt(t, "3"))->OrderStatus = '6';
+         t.Order(OrderAt(t, "5"))->OrderStatus = '3';
+     },
+     [](InPlaceTrader& t) {
+         Notice(t, Order("7", "SHFE", "cu2405", '0', '0', '2', 1, 0, 68000));
+         t.Find("3");
+     },
+     true},
+    {"rate written through GetContract from inside OnOrdersChanged",
+     [](InPlaceTrader& t) { ContractOf(t, "m2405")->CommissionRate.OpenByMoney = 0.004; },
+     [](InPlaceTrader& t) { Notice(t, Order("7", "SHFE", "cu2405", '0', '0', '2', 1, 0, 68000)); },
+     true},
+    {"closing order and trade written from inside OnAccountChanged or GetQuote",
+     [](InPlaceTrader& t) {
+         t.Order(OrderAt(t, "8"))->VolumeTotal = 3;
+         t.Trade(1)->Price = 3100;
+         t.Details()->CloseProfitByTrade = 7;
+     },
+     [](InPlaceTrader& t) {
+         TradeNotice(t, Trade("109", "2", "DCE", "m2405", '1', '1', 1, 3010), 10);
+         CloseNotice(t);
+     },
+     true},
 };
 
 class InPlaceChange : public testing::TestWithParam<char> {};
@@ -449,11 +499,17 @@ TEST_P(InPlaceChange, EveryFigureEqualsTheToldBook) {
             Build(untold, GetParam());
             Build(told, GetParam());
             ASSERT_EQ(Parting(Snapshot(untold), Snapshot(told)), -1);
-            for (InPlaceTrader* t : {&untold, &told}) {
-                CAutoLock hold(t->GetQueryLock());
-                c.change(*t);
+            if (c.fromCallback) {
+                untold.during = c.change;
+                told.during = c.change;
+                told.hintDuring = true;
+            } else {
+                for (InPlaceTrader* t : {&untold, &told}) {
+                    CAutoLock hold(t->GetQueryLock());
+                    c.change(*t);
+                }
+                told.Hint();
             }
-            told.Hint();
             c.then(untold);
             c.then(told);
             EXPECT_EQ(Figures(untold), Figures(told));

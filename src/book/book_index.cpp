@@ -6,6 +6,7 @@
 #include <new>
 
 #include "CRavuZaduve.h"
+#include "book/funds_common.h"
 #include "book/margin_calc.h"
 #include "foundation/exchange_names.h"
 #include "foundation/field_text.h"
@@ -215,8 +216,29 @@ bool BookIndex::VerifyOrders(TListBuffer& orders) {
 }
 
 bool BookIndex::SyncOrders(TListBuffer& orders) {
-    if (ordersReady && ordersMark.Matches(orders) && VerifyOrders(orders)) return true;
-    return RebuildOrders(orders);
+    if (ordersReady && ordersMark.Matches(orders) &&
+        ((proved & kOrdersProved) || VerifyOrders(orders))) {
+        if (passDepth > 0) proved |= kOrdersProved;
+        return true;
+    }
+    if (!RebuildOrders(orders)) return false;
+    if (passDepth > 0) proved |= kOrdersProved;
+    return true;
+}
+
+void BookIndex::PassBegins() {
+    if (passDepth++ == 0) proved = 0;
+    details.EnterPass();
+}
+
+void BookIndex::PassEnds() {
+    if (--passDepth == 0) proved = 0;
+    details.LeavePass();
+}
+
+void BookIndex::CallerRan() {
+    proved = 0;
+    details.Unprove();
 }
 
 void BookIndex::MarkOrder(int32_t at) {
@@ -288,17 +310,63 @@ int32_t BookIndex::FirstOrderOf(TListBuffer& orders, const char* exchange, const
     return ordersByContract.First(orders.GetPtr(), sizeof(CZqxOrder), key);
 }
 
+namespace {
+
+// What of a quote the figures read: the margin bases of types '1' to '3', a market order's price.
+bool SameBasis(const CZqxQuote& a, const CZqxQuote& b) {
+    return a.PreSettlement == b.PreSettlement && a.RefPrice2 == b.RefPrice2 &&
+           a.RefPrice3 == b.RefPrice3 && a.AskPrice1 == b.AskPrice1 && a.BidPrice1 == b.BidPrice1;
+}
+
+}  // namespace
+
+// The quote of the order's contract in this sum: asked of the host once per contract and sum.
+// NULL when memory ran out (the order then asks for itself).
+BookIndex::QuoteSlot* BookIndex::SumQuote(CRavuZaduve& trader, const CZqxOrder& order) {
+    const ContractKey key(order);
+    QuoteSlot* slot = nullptr;
+    try {
+        const std::string name = std::string(key.exchange) + '\n' + key.instrument;
+        auto found = quoteSlotOf.find(name);
+        if (found == quoteSlotOf.end()) {
+            quoteSlots.emplace_back();
+            QuoteSlot& made = quoteSlots.back();
+            made.exchange = key.exchange;
+            made.instrument = key.instrument;
+            found = quoteSlotOf.emplace(name, quoteSlots.size() - 1).first;
+        }
+        slot = &quoteSlots[found->second];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (slot->askedIn != sumNumber) {
+        CZqxQuote now;
+        std::memset(&now, 0, sizeof(now));
+        trader.GetQuote(slot->exchange.c_str(), slot->instrument.c_str(), &now);
+        CallerRan();
+        slot->moved = !slot->known || !SameBasis(now, slot->quote);
+        slot->quote = now;
+        slot->known = true;
+        slot->askedIn = sumNumber;
+    }
+    return slot;
+}
+
 bool BookIndex::RecomputeOrder(CRavuZaduve& trader, TListBuffer& orders, int32_t at, bool* quoted) {
     // A copy: the host's quote runs in between and may touch the book.
     const CZqxOrder order = OrderItems(orders)[at];
+    const QuoteSlot* slot =
+        OrderUsesQuote(lastMarginPriceType, order) ? SumQuote(trader, order) : nullptr;
     double margin = 0, fee = 0;
-    OrderMarginAndCommission(trader, lastMarginPriceType, order, false, &margin, &fee, quoted);
+    OrderMarginAndCommission(trader, lastMarginPriceType, order, false, &margin, &fee, quoted,
+                             slot != nullptr ? &slot->quote : nullptr);
     if (!ordersReady || !ordersMark.Matches(orders)) return false;
     orderFlags[static_cast<size_t>(at)] &= static_cast<uint8_t>(~kDirty);
     return frozenCash.Set(at, margin + fee);
 }
 
 bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {
+    ++sumNumber;
     std::vector<int32_t> work;
     if (allOrdersDirty) {
         allOrdersDirty = false;
@@ -329,8 +397,8 @@ bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {
             flags = static_cast<uint8_t>(flags & ~kQuoted);  // leaves the list below
         }
     }
-    // Orders priced from the quote ask the host again at every sum; those no longer priced so
-    // leave the list.
+    // Orders priced from the quote are recomputed when their contract's quote moved (asked once
+    // per contract and sum); those no longer priced so leave the list.
     std::vector<int32_t> quoted;
     quoted.swap(quotedOrders);
     for (int32_t at : quoted) {
@@ -338,7 +406,11 @@ bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {
         if (!(flags & kQuoted) || (flags & kSeen)) continue;
         orderFlags[static_cast<size_t>(at)] |= kSeen;
         bool still = true;
-        if (!(flags & kFresh) && !RecomputeOrder(trader, orders, at, &still)) return false;
+        if (!(flags & kFresh)) {
+            const QuoteSlot* slot = SumQuote(trader, OrderItems(orders)[at]);
+            if ((slot == nullptr || slot->moved) && !RecomputeOrder(trader, orders, at, &still))
+                return false;
+        }
         if (!still) {
             orderFlags[static_cast<size_t>(at)] &= static_cast<uint8_t>(~kQuoted);
         } else if (!Push(quotedOrders, at)) {
@@ -414,8 +486,14 @@ bool BookIndex::VerifyTrades(TListBuffer& trades) {
 }
 
 bool BookIndex::SyncTrades(TListBuffer& trades) {
-    if (tradesReady && tradesMark.Matches(trades) && VerifyTrades(trades)) return true;
-    return RebuildTrades(trades);
+    if (tradesReady && tradesMark.Matches(trades) &&
+        ((proved & kTradesProved) || VerifyTrades(trades))) {
+        if (passDepth > 0) proved |= kTradesProved;
+        return true;
+    }
+    if (!RebuildTrades(trades)) return false;
+    if (passDepth > 0) proved |= kTradesProved;
+    return true;
 }
 
 void BookIndex::MarkTrade(int32_t at) {
@@ -540,26 +618,47 @@ void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuff
     }
 }
 
+void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
+    const CZqxTraderContract* first =
+        reinterpret_cast<const CZqxTraderContract*>(contractsMark.items);
+    if (first == nullptr) return;
+    const ptrdiff_t at = entry - first;
+    if (at < 0 || at >= contractsMark.count || static_cast<size_t>(at) >= contractStamps.size())
+        return;
+    // What the figure is formed from now is what the next check holds the entry to.
+    if (!contractUsed[static_cast<size_t>(at)])
+        TakeStamp(&contractStamps[static_cast<size_t>(at)], *entry);
+    contractUsed[static_cast<size_t>(at)] = 1;
+}
+
+// Every entry's key (which entry a look-up finds), and the multiple and rates of the entries
+// kept figures were formed from; the others' rates are read afresh whenever they are used.
 void BookIndex::CheckContracts(TListBuffer& contracts) {
     const CZqxTraderContract* items =
         reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
     const size_t count = static_cast<size_t>(contracts.GetNum());
-    bool same = contractsMark.Matches(contracts) && contractStamps.size() == count;
+    bool same = contractsMark.Matches(contracts) && contractStamps.size() == count &&
+                contractUsed.size() == count;
+    if (same && (proved & kContractsProved)) return;
     for (size_t i = 0; same && i < count; ++i) {
         const ContractStamp& k = contractStamps[i];
         const CZqxTraderContract& c = items[i];
         same = SameBytes(k.exchange, c.ExchangeID) && SameBytes(k.instrument, c.InstrumentID) &&
-               k.multiple == c.VolumeMultiple &&
-               std::memcmp(k.margin, c.MarginRate, sizeof(k.margin)) == 0 &&
-               std::memcmp(&k.commission, &c.CommissionRate, sizeof(k.commission)) == 0;
+               (!contractUsed[i] ||
+                (k.multiple == c.VolumeMultiple &&
+                 std::memcmp(k.margin, c.MarginRate, sizeof(k.margin)) == 0 &&
+                 std::memcmp(&k.commission, &c.CommissionRate, sizeof(k.commission)) == 0));
     }
+    if (passDepth > 0) proved |= kContractsProved;
     if (same) return;
     ContractsChanged();
     try {
         contractStamps.resize(count);
+        contractUsed.assign(count, 0);
     } catch (const std::bad_alloc&) {
         contractsMark = ListMark();  // checked afresh, and found changed, every time
         contractStamps.clear();
+        contractUsed.clear();
         return;
     }
     for (size_t i = 0; i < count; ++i)
@@ -579,7 +678,8 @@ size_t BookIndex::MemoryBytes() const {
     return ordersByID.MemoryBytes() + ordersByContract.MemoryBytes() + orderFlags.capacity() +
            orderStamps.capacity() * sizeof(OrderStamp) +
            tradeStamps.capacity() * sizeof(TradeStamp) +
-           contractStamps.capacity() * sizeof(ContractStamp) +
+           contractStamps.capacity() * sizeof(ContractStamp) + contractUsed.capacity() +
+           quoteSlots.size() * sizeof(QuoteSlot) +
            (dirtyOrders.capacity() + quotedOrders.capacity()) * sizeof(int32_t) +
            frozenCash.MemoryBytes() + tradesByOrder.MemoryBytes() + tradesByContract.MemoryBytes() +
            tradesByKey.MemoryBytes() + tradeDirty.capacity() +

@@ -14,6 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "TListBuffer.h"
@@ -74,12 +77,23 @@ public:
         allOrdersDirty = true;
         allTradesDirty = true;
     }
+    // A figure was formed from this entry (a pointer into the contract list): its rates are
+    // proved at every check from now on.
+    void ContractUsed(const CZqxTraderContract* entry);
     // Compares the contract list with the kept copy of its keys, multiples and rates: entries
     // that changed behind the book's back (or moved) make every share be recomputed.
     void CheckContracts(TListBuffer& contracts);
 
     // ---- The position-detail chain.
     DetailIndex& Details() { return details; }
+
+    // ---- A notice's run. Between its start and its end the callers' code runs only in the
+    // callbacks it makes (queryLock is held), so what a use proved stays proved until the next
+    // callback; outside a run every use proves again.
+    void PassBegins();
+    void PassEnds();
+    // A callback ran (the host's or the adapter's code): the next use proves again.
+    void CallerRan();
 
     size_t MemoryBytes() const;
 
@@ -112,6 +126,16 @@ private:
         CZqxCommissionRate commission;
     };
     enum class Proof { kSame, kFigures, kKeys };
+    // A contract's quote as the last sum had it.
+    struct QuoteSlot {
+        std::string exchange;
+        std::string instrument;
+        CZqxQuote quote;
+        bool known = false;
+        bool moved = false;    // its basis differs from the sum before
+        uint64_t askedIn = 0;  // the sum it was asked in
+    };
+    QuoteSlot* SumQuote(CRavuZaduve& trader, const CZqxOrder& order);
     static void TakeStamp(OrderStamp* stamp, const CZqxOrder& o);
     static Proof CheckStamp(const OrderStamp& stamp, const CZqxOrder& o);
     static void TakeStamp(TradeStamp* stamp, const CZqxTrade& t);
@@ -149,6 +173,10 @@ private:
     bool RecomputeOrder(CRavuZaduve& trader, TListBuffer& orders, int32_t at, bool* quoted);
     bool RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders);
 
+    // what this run proved (kProved... bits) and how deep the runs nest
+    enum : uint8_t { kOrdersProved = 1, kTradesProved = 2, kContractsProved = 4 };
+    uint8_t proved = 0;
+    int32_t passDepth = 0;
     // orders
     bool ordersReady = false;
     ListMark ordersMark;
@@ -177,8 +205,34 @@ private:
     // contracts
     ListMark contractsMark;
     std::vector<ContractStamp> contractStamps;
+    std::vector<uint8_t> contractUsed;  // per entry: a kept figure was formed from it
+    // quotes
+    std::deque<QuoteSlot> quoteSlots;
+    std::unordered_map<std::string, size_t> quoteSlotOf;
+    uint64_t sumNumber = 0;
     DetailIndex details;
 };
+
+// A notice's run of the trader's book (see BookIndex::PassBegins); index may be NULL.
+class BookPass {
+public:
+    explicit BookPass(BookIndex* index) : index(index) {
+        if (index != nullptr) index->PassBegins();
+    }
+    ~BookPass() {
+        if (index != nullptr) index->PassEnds();
+    }
+    BookPass(const BookPass&) = delete;
+    BookPass& operator=(const BookPass&) = delete;
+
+private:
+    BookIndex* index;
+};
+
+// After a callback into the host's or the adapter's code; index may be NULL.
+inline void CallerRan(BookIndex* index) {
+    if (index != nullptr) index->CallerRan();
+}
 
 // The run of the details of position's contract and side when the index serves (*run NULL when
 // there are none): true; false when the caller walks the chain at head.

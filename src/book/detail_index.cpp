@@ -153,8 +153,12 @@ void DetailIndex::Build(CZqxPositionDetailEx* head) {
 }
 
 bool DetailIndex::Sync(CZqxPositionDetailEx* head) {
-    if (ready && head == knownHead && Verify(head)) return true;
+    if (ready && head == knownHead && (proved || Verify(head))) {
+        proved = passDepth > 0;
+        return true;
+    }
     ready = false;
+    proved = false;
     try {
         Build(head);
     } catch (const std::bad_alloc&) {
@@ -162,6 +166,7 @@ bool DetailIndex::Sync(CZqxPositionDetailEx* head) {
         return false;
     }
     ready = true;
+    proved = passDepth > 0;
     return true;
 }
 

@@ -43,6 +43,12 @@ public:
 
     // The chain changed as a whole: rebuilt at the next use.
     void Moved() { ready = false; }
+    // Within a notice's run a proved chain stays proved until a callback (BookIndex::PassBegins).
+    void EnterPass() { ++passDepth; }
+    void LeavePass() {
+        if (--passDepth == 0) proved = false;
+    }
+    void Unprove() { proved = false; }
     // Brings the index up to the chain at head; false when it cannot serve (no memory).
     bool Sync(CZqxPositionDetailEx* head);
     // The last node, or NULL for an empty chain (after Sync).
@@ -87,6 +93,8 @@ private:
     CZqxPositionDetailEx* tail = nullptr;
     CZqxPositionDetailEx* extra = nullptr;  // appended last, not yet in its place
     size_t count = 0;
+    int32_t passDepth = 0;
+    bool proved = false;
     std::map<RunKey, Run> runs;
 };
 

@@ -5,6 +5,7 @@
 // close-today order as a plain close outside SHFE.
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 
 namespace {
@@ -61,7 +62,10 @@ void CRavuZaduve::UpdateFrozen() {
             added = FreezeBoughtToday(positions, o) || added;
         }
     }
-    if (added) OnAccountChanged();
+    if (added) {
+        OnAccountChanged();
+        zqx::CallerRan(zqx::KeptIndex(this));
+    }
 }
 
 // Runs inside the order notice, which holds queryLock. Only the positions on the side that n
@@ -117,6 +121,8 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
     int32_t notices = 0;
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
         if (SameLine(*p, *n) && p->Direction == closed) ++notices;
-    for (int32_t i = 0; i < notices; ++i)
+    for (int32_t i = 0; i < notices; ++i) {
         OnAccountChanged();
+        zqx::CallerRan(zqx::KeptIndex(this));
+    }
 }

@@ -106,6 +106,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     int sound = kSoundNone;
     // The key as a terminated text: an adapter's field may fill its array.
     const std::string orderID = FieldText(n.OrderID);
+    zqx::BookPass pass(Index());
 
     const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID.c_str());
     if (at >= 0) {
@@ -138,6 +139,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         orders.Modify(at, &merged);
         if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
         OnOrdersChanged();
+        zqx::CallerRan(zqx::KeptIndex(this));
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
         CZqxOrder record;
@@ -152,10 +154,12 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
             OnOutOfMemory();
+            zqx::CallerRan(zqx::KeptIndex(this));
             Log(0, kZqxTextOrderNotStoredNoMemory);
         } else {
             CalcOrderTradePrice(zqx::ListItems<CZqxOrder>(orders) + orders.GetNum() - 1);
             OnOrdersChanged();
+            zqx::CallerRan(zqx::KeptIndex(this));
         }
     }
 

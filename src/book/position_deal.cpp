@@ -6,6 +6,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/deal_details.h"
 #include "book/deal_stop_entry.h"
 #include "book/funds_common.h"
@@ -98,6 +99,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
                 RemovePosition(pos);
                 UpdatePositionProfit(nullptr);
                 OnAccountChanged();
+                zqx::CallerRan(zqx::KeptIndex(this));
                 return;
             }
             int todayVolume = 0;
@@ -138,6 +140,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
         CalcPositionMargin(pos);
         UpdatePositionProfit(contract);
         OnAccountChanged();
+        zqx::CallerRan(zqx::KeptIndex(this));
         return;
     }
 
@@ -170,7 +173,10 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // Without a block the reference taken for the record that was never stored goes back (the
     // object stays with the records that hold it).
     if (node == nullptr && created.StopSettings != nullptr) --created.StopSettings->RefCount;
-    if (SortPositions() == 0) OnOutOfMemory();
+    if (SortPositions() == 0) {
+        OnOutOfMemory();
+        zqx::CallerRan(zqx::KeptIndex(this));
+    }
 
     CZqxStopEntry entry;
     if (node != nullptr &&
@@ -181,4 +187,5 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
 
     UpdatePositionProfit(nullptr);
     OnAccountChanged();
+    zqx::CallerRan(zqx::KeptIndex(this));
 }

@@ -2,6 +2,7 @@
 // of cancelled orders.
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 
 // Each order's and trade's share is kept with the index and recomputed only when it may have
@@ -114,6 +115,7 @@ void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
         if (at < 0) return;
         CalcOrderTradePrice(items + at);
         OnOrdersChanged();
+        zqx::CallerRan(zqx::KeptIndex(this));
         return;
     }
     for (int32_t i = 0; i < orders.GetNum(); ++i)

@@ -1,20 +1,25 @@
 // The trade notice: stores the fill, refreshes its order's average price, and updates positions,
 // details and funds, whether or not the trade itself could be stored.
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 
 void CRavuZaduve::TradeNotice(CZqxContract* contract, CZqxTrade* trade) {
     if (trade == nullptr) return;
     CAutoLock lock(&queryLock);
+    zqx::BookPass pass(Index());
     if (AddTrade(trade)) {
         OnTradesChanged();
+        zqx::CallerRan(zqx::KeptIndex(this));
         // A terminated copy of the key: an adapter's field may fill its array.
         char orderID[sizeof(trade->OrderID)];
         zqx::CopyFieldText(orderID, trade->OrderID);
         CalcOrderTradePrice(orderID);
     } else {
         OnOutOfMemory();
+        zqx::CallerRan(zqx::KeptIndex(this));
         Log(0, kZqxTextTradeNotStoredNoMemory);
     }
     UpdatePositionOnOrderDeal(contract, trade);
