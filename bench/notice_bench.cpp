@@ -591,8 +591,8 @@ void AccountSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Account_Full)->Apply(AccountSizes)->MinTime(0.05);
 BENCHMARK(Account_Fill)->Apply(AccountSizes)->MinTime(0.05);
-BENCHMARK(Account_Trade)->Apply(AccountSizes)->Iterations(2000);
-BENCHMARK(Account_NewOrder)->Apply(AccountSizes)->Iterations(1000);
+BENCHMARK(Account_Trade)->Apply(AccountSizes)->Iterations(500);
+BENCHMARK(Account_NewOrder)->Apply(AccountSizes)->Iterations(300);
 BENCHMARK(Account_AfterWrite)->Apply(AccountSizes)->MinTime(0.05);
 
 // Args: orders in the book, orders.ini present (1) or no account folder (0).

@@ -62,9 +62,21 @@ bool Push(std::vector<int32_t>& list, int32_t at) {
     return true;
 }
 
+// In 8-byte words: a proof compares every record at every run, and a call to memcmp per field
+// costs more than the comparison.
 template <size_t N>
-bool SameBytes(const char (&a)[N], const char (&b)[N]) {
-    return std::memcmp(a, b, N) == 0;
+inline bool SameBytes(const char (&a)[N], const char (&b)[N]) {
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    for (; i < N; ++i)
+        diff |= static_cast<uint64_t>(static_cast<unsigned char>(a[i] ^ b[i]));
+    return diff == 0;
 }
 
 bool SameBits(double a, double b) {
@@ -92,7 +104,7 @@ void BookIndex::TakeStamp(OrderStamp* s, const CZqxOrder& o) {
     s->limitPrice = o.LimitPrice;
 }
 
-BookIndex::Proof BookIndex::CheckStamp(const OrderStamp& s, const CZqxOrder& o) {
+inline BookIndex::Proof BookIndex::CheckStamp(const OrderStamp& s, const CZqxOrder& o) {
     if (!SameBytes(s.exchange, o.ExchangeID) || !SameBytes(s.instrument, o.InstrumentID) ||
         !SameBytes(s.orderID, o.OrderID)) {
         if (!SameKeyText(s.exchange, o.ExchangeID) || !SameKeyText(s.instrument, o.InstrumentID) ||
@@ -100,7 +112,11 @@ BookIndex::Proof BookIndex::CheckStamp(const OrderStamp& s, const CZqxOrder& o) 
             return Proof::kKeys;
         return Proof::kFigures;  // only bytes past a key's end: the stamp is taken again
     }
-    if (std::memcmp(s.flags, &o.Direction, sizeof(s.flags)) != 0 ||
+    uint32_t flags;
+    std::memcpy(&flags, &o.Direction, sizeof(flags));
+    uint32_t kept;
+    std::memcpy(&kept, s.flags, sizeof(kept));
+    if (flags != kept ||
         s.sysID != (o.OrderSysID[0] != '\0') || s.volumeTotal != o.VolumeTotal ||
         s.volumeTraded != o.VolumeTraded || !SameBits(s.limitPrice, o.LimitPrice))
         return Proof::kFigures;
@@ -117,7 +133,7 @@ void BookIndex::TakeStamp(TradeStamp* s, const CZqxTrade& t) {
     s->price = t.Price;
 }
 
-BookIndex::Proof BookIndex::CheckStamp(const TradeStamp& s, const CZqxTrade& t) {
+inline BookIndex::Proof BookIndex::CheckStamp(const TradeStamp& s, const CZqxTrade& t) {
     if (!SameBytes(s.exchange, t.ExchangeID) || !SameBytes(s.instrument, t.InstrumentID) ||
         !SameBytes(s.tradeID, t.TradeID) || !SameBytes(s.orderID, t.OrderID)) {
         if (!SameKeyText(s.exchange, t.ExchangeID) || !SameKeyText(s.instrument, t.InstrumentID) ||
