@@ -82,10 +82,10 @@ unsigned CRavuZaduve::GetContractList(CZqxContract* out, unsigned capacity) {
 bool CRavuZaduve::AddOrder(const CZqxOrder* order) {
     if (order == nullptr) return false;
     CAutoLock lock(&queryLock);
-    zqx::BookIndex* index = Index();
-    if (index != nullptr) index->SyncOrders(orders);
     if (!Append(orders, order)) return false;
-    if (index != nullptr) index->OrderAppended(orders);
+    // The new record's stamp joins the others; those are proved at the next use, so a list
+    // loaded record by record costs one proof, not one per record.
+    if (zqx::BookIndex* index = Index()) index->OrderAppended(orders);
     return true;
 }
 
@@ -109,10 +109,8 @@ bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
 int CRavuZaduve::AddTrade(CZqxTrade* trade) {
     if (trade == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    zqx::BookIndex* index = Index();
-    if (index != nullptr) index->SyncTrades(trades);
     if (!Append(trades, trade)) return 0;
-    if (index != nullptr) index->TradeAppended(trades);
+    if (zqx::BookIndex* index = Index()) index->TradeAppended(trades);
     return 1;
 }
 
