@@ -200,6 +200,15 @@ void DetailIndex::Appended(CZqxPositionDetailEx* node) {
     }
 }
 
+void DetailIndex::AppendedAfter(CZqxPositionDetailEx* last, CZqxPositionDetailEx* node) {
+    proved = false;  // what came before the append is proved at the next use
+    if (!ready || last != tail || (last == nullptr && count != 0)) {
+        ready = false;
+        return;
+    }
+    Appended(node);
+}
+
 bool DetailIndex::SortAppended(CZqxPositionDetailEx*& head) {
     if (!ready || head != knownHead || !sorted) return false;
     if (extra == nullptr) return true;  // in order: a stable sort leaves it as it is

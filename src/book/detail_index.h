@@ -55,6 +55,9 @@ public:
     CZqxPositionDetailEx* Tail() const { return tail; }
     // After node was linked at the tail.
     void Appended(CZqxPositionDetailEx* node);
+    // After node was linked after last, the chain's end as found by a walk (NULL: the chain was
+    // empty): followed when that is the tail the index knows, else the index starts afresh.
+    void AppendedAfter(CZqxPositionDetailEx* last, CZqxPositionDetailEx* node);
     // Sorts the chain as SortChain would, when at most its last node is out of order: true when
     // done here (head relinked), false when the caller sorts the whole chain.
     bool SortAppended(CZqxPositionDetailEx*& head);
