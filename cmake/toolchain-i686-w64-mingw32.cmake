@@ -13,7 +13,9 @@ set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
 set(ZQX_MINGW_OPENSSL "" CACHE PATH "libcrypto for mingw (tools/mingw-openssl.sh prints it)")
-set(CMAKE_FIND_ROOT_PATH /usr/${ZQX_MINGW_TRIPLET} ${ZQX_MINGW_OPENSSL})
+# The folders of CMAKE_PREFIX_PATH are roots of their own: a host finds an installed Windows
+# build with -DCMAKE_PREFIX_PATH=<folder> alone.
+set(CMAKE_FIND_ROOT_PATH /usr/${ZQX_MINGW_TRIPLET} ${ZQX_MINGW_OPENSSL} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,5 +1,6 @@
-// Symbol export of the library's public interface, and the calling convention of thread
-// routines.
+/// @file
+/// Symbol export of the library's public interface, and the calling convention of thread
+/// routines.
 #pragma once
 
 // ZQX_STATIC: the library's objects are linked into the program itself (no import, no export).

@@ -190,6 +190,36 @@ TEST_F(AnswerRouting, RequeryCodeQueuesOrdersPositionsAccountAndTrades) {
     EXPECT_EQ(queued[3].taskType, ZQX_TASK_QUERY_TRADE);
 }
 
+// Requests for the re-queries merge into a set that still waits untaken, however many lines
+// and messages ask; once the set has begun, a new request queues a fresh one, as the book may
+// have changed after the order query went out.
+TEST_F(AnswerRouting, RequeryRequestsMergeIntoTheSetStillQueued) {
+    std::vector<std::string> flood(300, "A|56002|0|");
+    Process(flood);
+    Process({"A|56002|0|", "P|56002|0|"});
+    EXPECT_EQ(trader.TakeQueue().size(), 4u);
+
+    Process({"A|56002|0|"});
+    TaskInfo t;
+    ASSERT_TRUE(trader.GetTask(t));  // the orders re-query is under way
+    EXPECT_EQ(t.taskType, ZQX_TASK_QUERY_ORDER);
+    Process({"A|56002|0|", "A|56002|0|"});
+    const std::vector<TaskInfo> queued = trader.TakeQueue();
+    ASSERT_EQ(queued.size(), 7u);  // the rest of the first set and one fresh set
+    const ZQX_TASKTYPE order[] = {
+        ZQX_TASK_QUERY_POSITION, ZQX_TASK_QUERY_ACCOUNT, ZQX_TASK_QUERY_TRADE, ZQX_TASK_QUERY_ORDER,
+        ZQX_TASK_QUERY_POSITION, ZQX_TASK_QUERY_ACCOUNT, ZQX_TASK_QUERY_TRADE};
+    for (size_t i = 0; i < queued.size(); ++i)
+        EXPECT_EQ(queued[i].taskType, order[i]) << i;
+
+    // A host's task queued between does not hide the set from the merge.
+    TaskInfo host = Pending(0, 5, ZQX_TASK_QUERY_TRADE);
+    trader.AddTask(&host);
+    Process({"A|56002|0|"});
+    Process({"A|56002|0|"});
+    EXPECT_EQ(trader.TakeQueue().size(), 5u);
+}
+
 TEST_F(AnswerRouting, UnknownNumberGetsAnAllZeroRecordAndRemovesNothing) {
     pending.AddRequest(Pending(12, 121));
     EXPECT_EQ(Process({"A|6013|13|x|", "A|6013|0|y|"}), 1);

@@ -12,6 +12,7 @@
 
 #include "EBufferPool.h"
 #include "ZqxHostPool.h"
+#include "platform/zqx_interlocked.h"
 #include "platform/zqx_testhooks.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(BufferPoolTest, FreeNullChangesNothing) {
     EXPECT_EQ(pool->lanes[0]->freeCount, 4u);
     EXPECT_EQ(pool->lanes[1]->freeCount, 4u);
     EXPECT_EQ(pool->spareHead, nullptr);
-    EXPECT_EQ(pool->laneCounter.load(), 0);
+    EXPECT_EQ(ZqxInterlockedRead(&pool->laneCounter), 0);
 }
 
 class SlabLayoutTest : public BufferPoolTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -157,7 +158,7 @@ TEST_F(BufferPoolTest, LaneCounterWrapsWithUnsignedLaneChoice) {
         EXPECT_EQ(SlabOf(p), pool->lanes[value % 3]) << "counter " << value;
         pool->Free(p);
     }
-    EXPECT_EQ(pool->laneCounter.load(), INT32_MIN + 2);
+    EXPECT_EQ(ZqxInterlockedRead(&pool->laneCounter), INT32_MIN + 2);
 }
 
 TEST_F(BufferPoolTest, EmptyLaneTakesSpareSlabElseNewSlab) {
@@ -234,9 +235,9 @@ TEST_F(BufferPoolTest, ExhaustedWithoutMemoryReturnsNullAfterLaneCountAttempts) 
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(pool->lanes[i]->freeCount, 0u);
 
-    int32_t before = pool->laneCounter.load();
+    int32_t before = ZqxInterlockedRead(&pool->laneCounter);
     EXPECT_EQ(pool->Alloc(), nullptr);
-    EXPECT_EQ(pool->laneCounter.load() - before, 3);
+    EXPECT_EQ(ZqxInterlockedRead(&pool->laneCounter) - before, 3);
     for (void* p : taken)
         pool->Free(p);
     ExpectQuiescentPool(pool);
@@ -341,7 +342,7 @@ struct Tag {
 
 bool Claim(void* p, uint32_t owner, uint64_t serial) {
     Tag* tag = static_cast<Tag*>(p);
-    if (__atomic_exchange_n(&tag->inUse, 1u, __ATOMIC_ACQ_REL) != 0) return false;
+    if (ZqxInterlockedExchange(&tag->inUse, 1u) != 0) return false;
     tag->owner = owner;
     tag->serial = serial;
     return true;
@@ -350,7 +351,7 @@ bool Claim(void* p, uint32_t owner, uint64_t serial) {
 bool Release(void* p, uint32_t owner, uint64_t serial) {
     Tag* tag = static_cast<Tag*>(p);
     bool intact = tag->owner == owner && tag->serial == serial;
-    __atomic_store_n(&tag->inUse, 0u, __ATOMIC_RELEASE);
+    ZqxInterlockedExchange(&tag->inUse, 0u);
     return intact;
 }
 
@@ -467,7 +468,7 @@ TEST(BufferPoolThreadedTest, StaleLaneReadTakesFromTheLanesCurrentSlab) {
     ZqxEnterLock(&old->lock);
     void* late = nullptr;
     std::thread waiter([&] { late = pool->Alloc(); });
-    while (pool->laneCounter.load() == 0)
+    while (ZqxInterlockedRead(&pool->laneCounter) == 0)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it block on old's lock
 

@@ -1,8 +1,9 @@
-// logger_probe: binds a CZqxLogger to whatever libzqlogger.so the module search path finds and
-// prints what happened, one line per event, for logger_test.cpp. Message boxes are recorded
-// instead of shown. The logger variants print their own "lib ..." lines into the same output,
-// so the output is the exact sequence of calls. Linked without the real logger and without a
-// run path: the test decides, through the search path, which library this process finds.
+// logger_probe: binds a CZqxLogger to whatever logger library it finds (none lies beside the probe,
+// so the module search path decides) and prints what happened, one line per event, for
+// logger_test.cpp. Message boxes are recorded instead of shown. The logger variants print their own
+// "lib ..." lines into the same output, so the output is the exact sequence of calls. Linked
+// without the real logger and without a run path: the test decides, through the search path, which
+// library this process finds.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>

@@ -3,13 +3,14 @@
 //
 // Binding happens once per process and the module stays loaded, so every binding case runs
 // the probe in a child process whose module search path holds only that variant. The tests in
-// this process load the real libzqlogger.so by its full path before they construct a
+// this process load the real logger library by its full path before they construct a
 // CZqxLogger, so the bridge takes that already loaded module.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -31,22 +32,33 @@ namespace {
 // ---- Binding, one child process per variant.
 
 // The box for one of the two templates, filled with the module's file name here; the missing
-// module's box ends with the loader's reason.
-std::string Box(const char* format, const std::string& reason = "") {
+// module's box ends with the places it was looked for.
+std::string Box(const char* format, const std::string& places = "") {
     char file[64];
-    ZqxModuleFileName("zqlogger.dll", file, sizeof(file));
+    ZqxModuleFileName("zqlogger.dll", CZqxLogger::kInterfaceVersion, file, sizeof(file));
     char text[256];
     std::snprintf(text, sizeof(text), format, file);
-    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + reason + "]\n";
+    return std::string("box 40010 [") + kZqxTextErrorCaption + "] [" + text + places + "]\n";
 }
 
-// The loader's words for the missing module.
+// The loader's words for the missing module, looked for beside the library (the probe links it
+// in, and lies in this program's folder), then by the system's search.
+std::string MissingPlaces() {
+    char folder[1024];
+    EXPECT_TRUE(ZqxLibraryFolder(folder, sizeof(folder)));
 #if defined(_WIN32)
-const char kMissingReason[] = "(Module not found)";
+    const std::string beside = "Module not found";
+    const std::string search = "Module not found";
 #else
-const char kMissingReason[] =
-    "(libzqlogger.so: cannot open shared object file: No such file or directory)";
+    const std::string beside =
+        std::string(folder) +
+        "libzqlogger.so.1: cannot open shared object file: No such file or directory";
+    const std::string search =
+        "libzqlogger.so.1: cannot open shared object file: No such file or directory";
 #endif
+    return "(looked in " + std::string(folder) + ": " + beside +
+           "; then on the system's library search path: " + search + ")";
+}
 
 // What the probe prints after an inert binding (no "lib" line: nothing reaches a library).
 const char kInertRun[] =
@@ -63,41 +75,44 @@ const char kInertRun[] =
     "destroyed\n"
     "boxes 1\n";
 
+// What the probe prints bound to the variant that exports everything.
+const char kFullRun[] =
+    "lib GetDllVersion -> 1\n"
+    "bound open close errmsg log logs\n"
+    "lib Open first.log 7 -> h1\n"
+    "open 0 handle h1\n"
+    // A second Open closes the first handle before it opens the next one.
+    "lib Close h1\n"
+    "lib Open second.log 8 -> h2\n"
+    "open 0 handle h2\n"
+    "lib Log h2 3141 [R|0|] null 0\n"
+    "log 11\n"
+    "lib Logs h2 0 [2|] [reason] null 0\n"
+    "logs 12\n"
+    "lib GetErrorMsg -2\n"
+    "errmsg [variant error -2]\n"
+    "lib Log h2 3072 [0|1] null 0\n"
+    // Log2: one call of two texts, "2|" first, no data.
+    "lib Logs h2 0 [2|] [login refused] null 0\n"
+    "trader done\n"
+    "lib Close h2\n"
+    "close 5 handle null\n"
+    "lib Open third.log 0 -> h3\n"
+    "open 0 handle h3\n"
+    "end\n"
+    "lib Close h3\n"
+    "destroyed\n"
+    "boxes 0\n";
+
 TEST(LoggerBinding, EachVariantInItsOwnProcess) {
     const struct {
         const char* variant;  // directory below logger_variants/
         std::string expected;
     } cases[] = {
-        {"full",
-         "lib GetDllVersion -> 1\n"
-         "bound open close errmsg log logs\n"
-         "lib Open first.log 7 -> h1\n"
-         "open 0 handle h1\n"
-         // A second Open closes the first handle before it opens the next one.
-         "lib Close h1\n"
-         "lib Open second.log 8 -> h2\n"
-         "open 0 handle h2\n"
-         "lib Log h2 3141 [R|0|] null 0\n"
-         "log 11\n"
-         "lib Logs h2 0 [2|] [reason] null 0\n"
-         "logs 12\n"
-         "lib GetErrorMsg -2\n"
-         "errmsg [variant error -2]\n"
-         "lib Log h2 3072 [0|1] null 0\n"
-         // Log2: one call of two texts, "2|" first, no data.
-         "lib Logs h2 0 [2|] [login refused] null 0\n"
-         "trader done\n"
-         "lib Close h2\n"
-         "close 5 handle null\n"
-         "lib Open third.log 0 -> h3\n"
-         "open 0 handle h3\n"
-         "end\n"
-         "lib Close h3\n"
-         "destroyed\n"
-         "boxes 0\n"},
+        {"full", kFullRun},
         {"version2", "lib GetDllVersion -> 2\n" + Box(kZqxTextLoggerMismatchFormat) + kInertRun},
         {"no_version", Box(kZqxTextLoggerMismatchFormat) + kInertRun},
-        {"missing", Box(kZqxTextLoggerMissingFormat, kMissingReason) + kInertRun},
+        {"missing", Box(kZqxTextLoggerMissingFormat, MissingPlaces()) + kInertRun},
         {"open_log_only",
          "lib GetDllVersion -> 1\n"
          "bound open log\n"
@@ -150,11 +165,35 @@ TEST(LoggerBinding, EachVariantInItsOwnProcess) {
     }
 }
 
+// A host whose run path does not lead to the logger still finds the one installed beside the
+// library: here the probe (which links the library in) moved into a folder with the logger, its
+// search path holding none.
+TEST(LoggerBinding, FindsTheLoggerBesideTheLibraryFirst) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("zqx_beside_" + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    const fs::path probe = fs::path(ZQX_LOGGER_PROBE);
+    char file[64];
+    ZqxModuleFileName("zqlogger.dll", CZqxLogger::kInterfaceVersion, file, sizeof(file));
+    fs::copy_file(probe, dir / probe.filename());
+    fs::copy_file(fs::path(ZQX_LOGGER_VARIANTS_DIR) / "full" / file, dir / file);
+    const std::string missing = std::string(ZQX_LOGGER_VARIANTS_DIR) + "/missing";
+    std::string output;
+    ASSERT_EQ(
+        ZqxTestRunProgram((dir / probe.filename()).string().c_str(), {}, missing.c_str(), &output),
+        0);
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    EXPECT_EQ(output, kFullRun);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
 // ---- The real reference logger.
 
-// zqlogger.h: Open options and error codes.
-constexpr int kAppend = 0;
-constexpr int kTruncate = 1;
+// zqlogger.h: Open options (the installed ZqxLoggerOptions.h) and error codes.
+constexpr int kAppend = ZQLOG_APPEND;
+constexpr int kTruncate = ZQLOG_TRUNCATE;
 constexpr int kBadArgument = -1;
 constexpr int kCannotOpen = -2;
 constexpr int kNoOpenLog = -3;

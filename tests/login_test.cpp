@@ -56,6 +56,11 @@ public:
         lastTradeDate = previous;
     }
     void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
+    // As a host that writes the list through its own pointer would.
+    void SetServerText(int i, const char* text) {
+        std::memset(tradeServers[i], 0, sizeof(tradeServers[i]));
+        std::memcpy(tradeServers[i], text, std::min(std::strlen(text), sizeof(tradeServers[i])));
+    }
 
     std::vector<CZqxLoginInfo> infos;
     std::vector<CZqxExchangeTime> times;
@@ -178,15 +183,33 @@ protected:
     // The callbacks, or every log message.
     Events Callbacks() const { return trader.EventsStartingWith("On"); }
     Events Logs() const { return trader.EventsStartingWith("Log"); }
-    // A failed host login: no socket, one failure log and one report, in that order, at the end.
-    void ExpectFailure(TRT r, const std::string& log, const std::string& report) {
+    // A failed host login: no socket, one failure log, the details of the servers that could
+    // not be reached (if any) and one report, in that order, at the end. Returns the details.
+    Events ExpectFailure(TRT r, const std::string& log, const std::string& report) {
         EXPECT_EQ(r, TRT_ERROR);
         EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
         const Events events = trader.Events();
-        ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(events[events.size() - 2], log);
+        EXPECT_GE(events.size(), 2u);
+        if (events.size() < 2) return {};
         EXPECT_EQ(events.back(), report);
         EXPECT_EQ(Callbacks(), Events{report});
+        size_t at = events.size() - 1;
+        Events details;
+        while (at > 0 && IsDetail(events[at - 1]))
+            details.insert(details.begin(), events[--at]);
+        EXPECT_GE(at, 1u);
+        if (at >= 1) {
+            EXPECT_EQ(events[at - 1], log);
+        }
+        return details;
+    }
+    // A detail line: a code-0 failure in ASCII (the address and the system's reason).
+    static bool IsDetail(const std::string& event) {
+        static const std::string kPrefix = "Logs|0|2|[2|]|[";
+        if (event.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+        for (unsigned char c : event)
+            if (c >= 0x80) return false;
+        return true;
     }
 
     std::shared_ptr<zqxsim::CSimKey> key;
@@ -286,11 +309,46 @@ TEST_F(LoginThreaded, RefusedLoginIsReportedAtOnceWithoutTryingAnotherServer) {
     EXPECT_EQ(sim->ConnectionCount() + second->ConnectionCount(), 4);
 }
 
+// The key is checked when it is set: bytes that are not exactly one DER RSAPublicKey are
+// refused and the key before stays, so the login goes on with it. A trader never given a key
+// fails at the key, without a byte sent.
+TEST_F(LoginThreaded, KeyBytesThatAreNoKeyAreRefusedAndTheKeyBeforeStays) {
+    std::vector<unsigned char> good = key->PublicDer();
+    std::vector<unsigned char> trailing = good;
+    trailing.push_back(0);
+    std::vector<unsigned char> cut(good.begin(), good.end() - 1);
+    const std::vector<std::vector<unsigned char>> bad = {
+        std::vector<unsigned char>(140, 0x5A), cut, trailing, {0x30, 0x00}};
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    for (const std::vector<unsigned char>& b : bad)
+        EXPECT_EQ(trader.SetLoginServerKey(b.data(), static_cast<int>(b.size())), 0);
+    // 512 bits is a key all the same: the login then tells that it does not fit the block.
+    const std::vector<unsigned char> small = PublicKeyDer(512);
+    EXPECT_EQ(trader.SetLoginServerKey(small.data(), static_cast<int>(small.size())), 1);
+    ASSERT_EQ(trader.SetLoginServerKey(good.data(), static_cast<int>(good.size())), 1);
+    for (const std::vector<unsigned char>& b : bad)
+        EXPECT_EQ(trader.SetLoginServerKey(b.data(), static_cast<int>(b.size())), 0);
+    ASSERT_EQ(Login(), TRT_DONE);
+    ZqxCloseSocket(sock);
+    sock = ZQX_INVALID_SOCKET;
+
+    LoginTrader keyless;
+    keyless.AddTradeServer(Address(sim->Port()).c_str());
+    keyless.ClearEvents();
+    TaskInfo t = HostTask();
+    EXPECT_EQ(keyless.TaskLogin(&sock, 0, &t), TRT_ERROR);
+    // The failure, then what was missing.
+    EXPECT_EQ(keyless.Events(),
+              (Events{FailureLog(kZqxTextRsaInitFailed),
+                      "Logs|0|2|[2|]|[login servers' key (0 bytes): none was given "
+                      "(SetLoginServerKey)]",
+                      Error(1, kZqxTextRsaInitFailed)}));
+}
+
 // Each failure with the same server listed twice: the failures that move on to the next
 // server reach the server twice, the others once.
 TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
     const std::vector<unsigned char> good = key->PublicDer();
-    const std::vector<unsigned char> garbage(140, 0x5A);
     const std::vector<unsigned char> small = PublicKeyDer(512);
     const struct {
         const char* name;
@@ -300,7 +358,6 @@ TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
         const char* message;
         int connections;
     } cases[] = {
-        {"key not parsing", SimFault::kNone, &garbage, 1, kZqxTextRsaInitFailed, 1},
         {"key of 512 bits", SimFault::kNone, &small, 1, kZqxTextRsaFailed, 1},
         {"close on accept", SimFault::kCloseOnAccept, &good, 14, kZqxTextConnectRecvFailed, 2},
         {"close after opening", SimFault::kCloseAfterOpening, &good, 14, kZqxTextConnectRecvFailed,
@@ -329,7 +386,14 @@ TEST_F(LoginThreaded, EveryProducibleFailureHasItsCodeAndMessage) {
         ASSERT_EQ(trader.SetLoginServerKey(k.key->data(), static_cast<int>(k.key->size())), 1);
         sim->SetFault(k.fault);
         const std::string log = k.code == 8 ? RefusalLog(k.message) : FailureLog(k.message);
-        ExpectFailure(Login(), log, Error(k.code, k.message));
+        const Events details = ExpectFailure(Login(), log, Error(k.code, k.message));
+        if (k.code == 1) {
+            // A key that cannot serve is named with its size and OpenSSL's reason.
+            const std::string what =
+                "Logs|0|2|[2|]|[login servers' key (" + std::to_string(k.key->size()) + " bytes): ";
+            ASSERT_EQ(details.size(), 1u);
+            EXPECT_EQ(details[0].compare(0, what.size(), what), 0) << details[0];
+        }
         // A connection the client dropped at once may still wait in the server's backlog.
         EXPECT_TRUE(sim->WaitForConnections(k.connections, 3000));
         EXPECT_EQ(sim->ConnectionCount(), k.connections);
@@ -377,16 +441,92 @@ TEST_F(LoginThreaded, ResetAtEveryStepIsANetworkFailureAndTheNextServerIsTried) 
 }
 
 TEST_F(LoginThreaded, ConnectionRefusedIsTheConnectMessage) {
-    trader.AddTradeServer(Address(ClosedPort()).c_str());
-    ExpectFailure(Login(), FailureLog(kZqxTextServerConnectFailed),
-                  Error(14, kZqxTextServerConnectFailed));
+    const int port = ClosedPort();
+    trader.AddTradeServer(Address(port).c_str());
+    const Events details = ExpectFailure(Login(), FailureLog(kZqxTextServerConnectFailed),
+                                         Error(14, kZqxTextServerConnectFailed));
+    // Then the address and the system's reason.
+    ASSERT_EQ(details.size(), 1u);
+    const std::string where =
+        "Logs|0|2|[2|]|[trade server 127.0.0.1:" + std::to_string(port) + ": connect: ";
+    EXPECT_EQ(details[0].compare(0, where.size(), where), 0) << details[0];
+    EXPECT_GT(details[0].size(), where.size() + 1) << "no reason given";
 }
 
-TEST_F(LoginThreaded, NoUsableServerIsCode3AndConnectsNowhere) {
-    trader.AddTradeServer("tcp://127.0.0.1");  // no port
-    trader.AddTradeServer(":1234");            // no host
-    ExpectFailure(Login(), FailureLog(kZqxTextNoTradeServer), Error(3, kZqxTextNoTradeServer));
+// Without a usable server the report is code 3: "no server" when none was given, and what is
+// wrong with the first bad one otherwise: a port that is not a number from 1 to 65535 (each
+// also logged when it was added), or a text that the host wrote into the list itself and that
+// holds a control character.
+TEST_F(LoginThreaded, NoUsableServerIsCode3NamingTheFirstBadOneAndConnectsNowhere) {
+    auto portMessage = [](const char* text) {
+        char m[256];
+        std::snprintf(m, sizeof(m), kZqxTextBadServerPort, text);
+        return std::string(m);
+    };
+    struct Case {
+        std::vector<std::string> texts;
+        std::string message;
+        size_t setLogs;  // lines logged by AddTradeServer
+    };
+    const std::vector<Case> cases = {
+        {{}, kZqxTextNoTradeServer, 0},
+        {{":1234"}, kZqxTextNoTradeServer, 0},  // no host
+        {{":1234", "tcp://127.0.0.1"}, portMessage("tcp://127.0.0.1"), 1},
+        {{"127.0.0.1:99999"}, portMessage("127.0.0.1:99999"), 1},
+        {{"127.0.0.1:0", "127.0.0.1:abc"}, portMessage("127.0.0.1:0"), 2},
+        {{"127.0.0.1:80abc"}, portMessage("127.0.0.1:80abc"), 1},
+        {{"127.0.0.1:-5"}, portMessage("127.0.0.1:-5"), 1},
+        {{"127.0.0.1:"}, portMessage("127.0.0.1:"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        LoginTrader fresh;
+        for (const std::string& t : c.texts)
+            fresh.AddTradeServer(t.c_str());
+        Events expected;
+        const Events logged = fresh.Events();
+        ASSERT_EQ(logged.size(), c.setLogs);
+        if (c.setLogs > 0) {
+            EXPECT_EQ(logged[0], FailureLog(c.message.c_str()));
+        }
+        fresh.ClearEvents();
+        TaskInfo t = task;
+        t.requestID = kRequestID;
+        EXPECT_EQ(fresh.TaskLogin(&sock, 0, &t), TRT_ERROR);
+        EXPECT_EQ(fresh.Events(),
+                  (Events{FailureLog(c.message.c_str()), Error(3, c.message.c_str())}));
+    }
+    // Written into the list by the host itself, past the setter's check.
+    trader.SetServerText(0, ("127.0.0.1:" + std::to_string(sim->Port()) + "\r\nX: 1").c_str());
+    ExpectFailure(Login(), FailureLog(kZqxTextBadTradeServer), Error(3, kZqxTextBadTradeServer));
     EXPECT_EQ(sim->ConnectionCount(), 0);
+}
+
+// A proxy record whose user name would put a line of its own into the CONNECT request: logged
+// when it is set, and the login sends nothing, neither to the proxy nor past it.
+TEST_F(LoginThreaded, ProxyRecordWithALineBreakLogsInNowhere) {
+    uint16_t port = 0;
+    const ZQX_SOCKET listener = ZqxListenLoopback(&port, 4);
+    ASSERT_NE(listener, ZQX_INVALID_SOCKET);
+    CZqxProxy proxy;
+    std::memset(&proxy, 0, sizeof(proxy));
+    proxy.ProxyType = ZQX_PROXY_HTTP;
+    std::strcpy(proxy.ProxyHost, "127.0.0.1");
+    proxy.ProxyPort = port;
+    std::strcpy(proxy.ProxyUser, "alice\r\nX-Forwarded: 1");
+    trader.ClearEvents();
+    trader.SetProxy(&proxy);
+    EXPECT_EQ(trader.Events(), Events{FailureLog(kZqxTextBadProxySettings)});
+    trader.AddTradeServer(Address(sim->Port()).c_str());
+    trader.ClearEvents();
+    ExpectFailure(Login(), FailureLog(kZqxTextBadProxySettings),
+                  Error(14, kZqxTextBadProxySettings));
+    const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
+    EXPECT_EQ(accepted, ZQX_INVALID_SOCKET);
+    if (accepted != ZQX_INVALID_SOCKET) ZqxCloseSocket(accepted);
+    EXPECT_EQ(sim->ConnectionCount(), 0);
+    ZqxCloseSocket(listener);
+    trader.SetProxy(nullptr);
 }
 
 TEST_F(LoginThreaded, CompressedAcknowledgementAndSplitFramesAreAccepted) {
@@ -480,7 +620,10 @@ TEST_F(LoginThreaded, AutomaticLoginOnlyLogs) {
     sim->Stop();
     trader.ClearEvents();
     EXPECT_EQ(Login(1), TRT_ERROR);
-    EXPECT_EQ(trader.Events(), Events{FailureLog(kZqxTextServerConnectFailed)});
+    const Events events = trader.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], FailureLog(kZqxTextServerConnectFailed));
+    EXPECT_TRUE(IsDetail(events[1])) << events[1];
     EXPECT_EQ(sock, ZQX_INVALID_SOCKET);
 }
 

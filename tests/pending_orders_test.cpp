@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "foundation/zqx_texts.h"
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
@@ -481,22 +483,34 @@ TEST_F(PendingOrdersTest, LoadThatCannotAppendKeepsTheFile) {
 }
 
 // The orders prepared for the open then live in memory only: the host hears it as a save that
-// wrote nothing.
+// wrote nothing. A missing account folder is named once, the first time (the host creates it).
 TEST_F(PendingOrdersTest, SaveWhereNoFileCanBeCreatedReportsNothingSaved) {
-    // No account folder, and a plain file where the folder should be.
-    for (bool asFile : {false, true}) {
-        SCOPED_TRACE(asFile ? "a file in its place" : "no account folder");
+    char missing[600];
+    std::snprintf(missing, sizeof(missing), kZqxTextFolderMissingFormat, folder.c_str());
+    const std::vector<std::string> notSaved = {std::string("Log|0|2|") + kNotSaved,
+                                               std::string("OnErrorMessage|1|") + kNotSaved,
+                                               "Log|3005|cu2405|4512.500|0|0|3|SHFE", "Log|3005|"};
+    std::vector<std::string> firstTime = notSaved;
+    firstTime.insert(firstTime.begin() + 1, std::string("Log|0|") + missing);
+    const struct {
+        const char* name;
+        bool asFile;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"no account folder", false, firstTime},
+        {"no account folder, again", false, notSaved},
+        {"a file in its place", true, notSaved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder);
-        if (asFile) std::ofstream(folder) << "x";
+        if (c.asFile) std::ofstream(folder) << "x";
         trader.ClearOrder();
         Add(MakeOrder("p1"));
         trader.ClearEvents();
         trader.SavePendingOrder();
         EXPECT_EQ(std::filesystem::is_directory(folder), false);
-        EXPECT_EQ(trader.Events(),
-                  (std::vector<std::string>{std::string("Log|0|2|") + kNotSaved,
-                                            std::string("OnErrorMessage|1|") + kNotSaved,
-                                            "Log|3005|cu2405|4512.500|0|0|3|SHFE", "Log|3005|"}));
+        EXPECT_EQ(trader.Events(), c.events);
     }
 }
 

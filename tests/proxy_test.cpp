@@ -268,10 +268,28 @@ TEST(ProxyThreadedDirectTest, ProxyItselfUnreachable) {
     CZqxProxy down = MakeProxy(ZQX_PROXY_HTTP, closed);
     CZqxProxy wide = MakeProxy(ZQX_PROXY_SOCKS4, closed);
     wide.ProxyPort = 0x10000 | closed;
-    for (CZqxProxy* p : {&byName, &down, &wide}) {
-        Outcome o = Connect("127.0.0.1", echo.port, p);
+    // The detail for the log names the proxy, the target and why.
+    const std::string target = ", to 127.0.0.1:" + std::to_string(echo.port) + ": ";
+    const struct {
+        CZqxProxy* proxy;
+        std::string detail;  // its start; the system's reason follows a connect
+    } cases[] = {
+        {&byName, "socks5 proxy localhost:" + std::to_string(echo.port) + target +
+                      "the proxy host is no IPv4 address text (proxies are given by address)"},
+        {&down,
+         "http proxy 127.0.0.1:" + std::to_string(closed) + target + "connect to the proxy: "},
+        {&wide,
+         "socks4 proxy 127.0.0.1:" + std::to_string(closed) + target + "connect to the proxy: "},
+    };
+    for (const auto& c : cases) {
+        Outcome o = Connect("127.0.0.1", echo.port, c.proxy);
         EXPECT_EQ(o.result, 0);
         EXPECT_EQ(o.message, kZqxTextProxyConnectFailed);
+        const std::string detail = ConnectFailureDetail();
+        EXPECT_EQ(detail.compare(0, c.detail.size(), c.detail), 0) << detail;
+        if (c.detail.back() == ' ') {
+            EXPECT_GT(detail.size(), c.detail.size()) << "no reason";
+        }
     }
 }
 
@@ -520,6 +538,44 @@ TEST(ProxyThreadedScriptedTest, TargetsTooLongForTheRequestAreRefused) {
     ZqxCloseSocket(s);
     proxy.Finish();
     EXPECT_EQ(proxy.received, std::vector<std::string>{""});  // nothing was sent
+}
+
+// A target or a proxy record holding a control character (a line break would end the
+// CONNECT line and begin a header or a request of its own) is refused before anything is
+// sent: the stand-in proxy sees no connection at all, and a direct connection is not made.
+TEST(ProxyThreadedScriptedTest, ControlCharactersInTargetOrRecordSendNothing) {
+    uint16_t port = 0;
+    const ZQX_SOCKET listener = ZqxListenLoopback(&port, 4);
+    ASSERT_NE(listener, ZQX_INVALID_SOCKET);
+    const struct {
+        const char* host;
+        CZqxProxy proxy;
+        const char* message;
+    } cases[] = {
+        {"127.0.0.1\r\nX-Smuggled: 1", MakeProxy(ZQX_PROXY_HTTP, port), kZqxTextBadTradeServer},
+        {"127.0.0.1 HTTP/1.0\n", MakeProxy(ZQX_PROXY_HTTP, port), kZqxTextBadTradeServer},
+        {"host\tname", MakeProxy(ZQX_PROXY_SOCKS5, port), kZqxTextBadTradeServer},
+        {"a b", MakeProxy(ZQX_PROXY_HTTP, port), kZqxTextBadTradeServer},
+        {"127.0.0.1\r\n", MakeProxy(ZQX_PROXY_NONE, port), kZqxTextBadTradeServer},
+        {"127.0.0.1", MakeProxy(ZQX_PROXY_HTTP, port, "alice\r\nX: 1", "pw"),
+         kZqxTextBadProxySettings},
+        {"127.0.0.1", MakeProxy(ZQX_PROXY_SOCKS5, port, "alice", "pw\n"), kZqxTextBadProxySettings},
+        {"127.0.0.1", MakeProxy(ZQX_PROXY_SOCKS4, port, "", "", "127.0.0.1\r"),
+         kZqxTextBadProxySettings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        CZqxProxy p = c.proxy;
+        ZQX_SOCKET s = NewClient();
+        char message[ZQX_CONNECT_MESSAGE_BYTES] = "";
+        EXPECT_EQ(ConnectServer(s, c.host, port, &p, message), 0);
+        EXPECT_STREQ(message, c.message);
+        ZqxCloseSocket(s);
+        const ZQX_SOCKET accepted = ZqxAccept(listener, 20);
+        EXPECT_EQ(accepted, ZQX_INVALID_SOCKET);
+        if (accepted != ZQX_INVALID_SOCKET) ZqxCloseSocket(accepted);
+    }
+    ZqxCloseSocket(listener);
 }
 
 TEST(ProxyBase64Test, Rfc4648Vectors) {

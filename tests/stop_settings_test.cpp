@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "EBufferPool.h"
 #include "ZqxHostPool.h"
 #include "ZqxTextFields.h"
+#include "foundation/zqx_texts.h"
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
 #include "support/capture_adapter.h"
@@ -620,10 +622,23 @@ TEST_F(StopSettings, SaveWritesTheGivenOrEveryPositionAndLogsWhenAsked) {
     EXPECT_EQ(Files(folder), (std::vector<std::string>{"SHFE_al140111.sto", "SHFE_cu140101.sto"}));
     EXPECT_EQ(ReadStop("SHFE_al140111.sto"), kMagic);
 
-    // No stop folder: the library creates none and reports the failure.
+    // No stop folder: the library creates none and reports the failure, and tells the user
+    // of the folder once (two positions, two saves: one message).
     fs::remove_all(folder);
+    trader->ClearEvents();
     EXPECT_EQ(trader->SaveStopOrder(nullptr, 0), 1);
+    EXPECT_EQ(trader->SaveStopOrder(a, 0), 1);
     EXPECT_FALSE(fs::exists(folder));
+    char missing[600];
+    std::snprintf(missing, sizeof(missing), kZqxTextFolderMissingFormat, folder.c_str());
+    EXPECT_EQ(trader->EventsStartingWith("Log|0|"),
+              std::vector<std::string>{std::string("Log|0|") + missing});
+    // A full disk is no missing folder: nothing more is said.
+    fs::create_directories(folder);
+    ZqxTestFailFileWritesAfter(0);
+    EXPECT_EQ(trader->SaveStopOrder(a, 0), 1);
+    ZqxTestFailFileWritesAfter(-1);
+    EXPECT_EQ(trader->EventsStartingWith("Log|0|").size(), 1u);
 }
 
 TEST_F(StopSettings, AFullDiskLeavesThePreviousFileWhole) {

@@ -20,6 +20,7 @@
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_socket.h"
 #include "platform/zqx_testhooks.h"
+#include "sim_faults.h"
 #include "sim_script.h"
 #include "sim_server.h"
 #include "support/capture_adapter.h"
@@ -59,6 +60,11 @@ public:
     // An adapter's own store, past RequestStop.
     void StoreStop(int32_t value) { stopRequested = value; }
     void SetLoginTimeout(int32_t ms) { Side()->loginTimeoutMs = ms; }
+    // As an adapter that writes the field itself would: width bytes, no NUL added.
+    void WriteMac(const std::string& raw) {
+        std::memset(macAddr, 0, sizeof(macAddr));
+        std::memcpy(macAddr, raw.data(), std::min(raw.size(), sizeof(macAddr)));
+    }
 
     // What the query-account task does instead of sending, when set (runs on the loop thread).
     std::function<TRT(ZQX_SOCKET, TaskInfo*)> accountHook;
@@ -729,12 +735,15 @@ TEST(TaskLoopAccountThreaded, AnUnusableTraderRefusesEveryTaskBeforeItsOperation
          "|1|\xd7\xca\xbd\xf0\xd5\xcb\xba\xc5"},  // 资金账号
         {"no side record", kAccount, true, std::string("|1|") + kZqxTextTraderNoMemory},
     };
+    const std::shared_ptr<zqxsim::CSimKey> key = zqxsim::CSimKey::Generate();
+    ASSERT_TRUE(key);
+    const std::vector<unsigned char>& der = key->PublicDer();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopTrader trader(c.account);
         if (c.withoutSide) zqx::DropTraderSide(&trader);
         trader.AddTradeServer("tcp://127.0.0.1:1");
-        EXPECT_EQ(trader.SetLoginServerKey(reinterpret_cast<const unsigned char*>("k"), 1),
+        EXPECT_EQ(trader.SetLoginServerKey(der.data(), static_cast<int>(der.size())),
                   c.withoutSide ? 0 : 1);
         std::thread loop([&] { CRavuZaduve::TaskThread(&trader); });
         TaskInfo login = LoginTask(kPassword, 3);
@@ -822,6 +831,159 @@ TEST_F(TaskLoopThreaded, QueuedTasksGoOutOnePerPassWithTheFramesBetweenHandled) 
     trader.accountHook = nullptr;
 }
 
+// The account ID and the MAC text open every line, and the host may rewrite them through the
+// pointers it is given: each task checks them as they stand, refuses with code 1 when they
+// would break the line or run past their field, and nothing of them reaches the server.
+TEST_F(TaskLoopThreaded, HeadFieldsWrittenAfterTheLoginAreCheckedAtEveryUseAndNeverSent) {
+    LogIn();
+    const std::string mac = trader.GetMacAddr();
+    const std::string goodID = kAccount;
+    struct Case {
+        std::string id;
+        std::string macText;  // empty: the MAC stays
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"100|86", "", kZqxTextBadAccountID},
+        {"10086\r\nR|0|1|6021", "", kZqxTextBadAccountID},
+        {std::string(32, '8'), "", kZqxTextAccountIDTooLong},  // no NUL in the field
+        {goodID, "AB\nCD", kZqxTextBadMacAddr},
+        {goodID, "AB|CD", kZqxTextBadMacAddr},
+        {goodID, std::string(16, 'E'), kZqxTextBadMacAddr},  // no NUL in the field
+    };
+    int32_t id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + (" " + c.id));
+        const size_t linesBefore = sim.ReceivedLines().size();
+        CAccountInfo* account = trader.GetAccountInfo();
+        std::memset(account->AccountID, 0, sizeof(account->AccountID));
+        std::memcpy(account->AccountID, c.id.data(),
+                    std::min(c.id.size(), sizeof(account->AccountID)));
+        if (!c.macText.empty()) trader.WriteMac(c.macText);
+        TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, ++id);
+        std::strcpy(insert.params[0], "SHFE");
+        Queue(insert);
+        TaskInfo change = Task(ZQX_TASK_CHANGE_PASSWORD, ++id);
+        std::strcpy(change.params[0], kPassword);
+        std::strcpy(change.params[1], "New-pw-1");
+        change.values[0] = 1;
+        Queue(change);
+        Queue(Task(ZQX_TASK_QUERY_ACCOUNT, ++id));  // the adapter's own operation
+        ASSERT_TRUE(
+            WaitFor(Gbk("OnQueryAccountResult|1|", c.message) + "|NULL|" + std::to_string(id)));
+        EXPECT_EQ(
+            Count(Gbk("OnInsertOrderResult|1|", c.message) + "|NULL|" + std::to_string(id - 2)),
+            1u);
+        EXPECT_EQ(Count(Gbk("OnChangePasswordResult|1|", c.message) + "|" + std::to_string(id - 1)),
+                  1u);
+        EXPECT_EQ(sim.ReceivedLines().size(), linesBefore);
+        std::memset(account->AccountID, 0, sizeof(account->AccountID));
+        std::strcpy(account->AccountID, kAccount);
+        trader.WriteMac(mac);
+    }
+    // The setter refuses what would break a line, and the MAC in use stays.
+    trader.ClearEvents();
+    trader.SetMacAddr("AB|CD\n");
+    EXPECT_EQ(trader.Events(), Events{Gbk("Logs|0|2|[2|]|[", kZqxTextBadMacAddr) + "]"});
+    EXPECT_EQ(trader.GetMacAddr(), mac);
+    // Mended, the same connection carries requests again.
+    Queue(Task(ZQX_TASK_QUERY_TRADE, ++id));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));
+    EXPECT_EQ(script.Requests().back().line,
+              "R|" + mac + "|" + std::to_string(script.Requests().back().requestNo) + "|6013|||" +
+                  kAccount + "|" + kPassword + "|");
+    for (const std::string& line : sim.ReceivedLines()) {
+        EXPECT_EQ(line.find("100|86"), std::string::npos);
+        EXPECT_EQ(line.find("AB|CD"), std::string::npos);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+
+    // The automatic login after a loss checks them too, and contacts no server.
+    const int connections = sim.ConnectionCount();
+    std::strcpy(trader.GetAccountInfo()->AccountID, "100|86");
+    ASSERT_TRUE(sim.DropConnection(sim.LatestConnection()));
+    ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1"));
+    ZqxTestAdvanceTicks(10000);
+    ASSERT_TRUE(WaitFor(Gbk("Logs|0|2|[2|]|[", kZqxTextBadAccountID) + "]"));
+    EXPECT_EQ(sim.ConnectionCount(), connections);
+    // And so does a host's login task.
+    Queue(LoginTask(kPassword, 61));
+    EXPECT_TRUE(WaitFor(Gbk("OnLoginResult|1|", kZqxTextBadAccountID) + "|NULL|61"));
+    EXPECT_EQ(sim.ConnectionCount(), connections);
+}
+
+// The request faults zqx-sim takes on its command line, by their names, against the loop: each
+// request of the named code meets its fault, the others are answered as scripted.
+TEST_F(TaskLoopThreaded, RequestFaultsByNameMeetTheRequestsOfTheirCode) {
+    const struct {
+        const char* spec;
+        std::string cause;  // the log line of the loss; empty: the connection stays
+    } cases[] = {
+        {"6012=drop", Gbk("Log|0|2|", kZqxTextRecvFailed) + Detail(kZqxTextPeerClosed)},
+        {"any=reset", Gbk("Log|0|2|", kZqxTextRecvFailed) + "*"},
+        {"6012=garbage", Gbk("Log|0|2|", kZqxTextBadData)},
+        {"6012=illegal", Gbk("Log|0|2|", kZqxTextIllegalPacket)},
+        {"6012=silence", ""},
+    };
+    script.On(6013, {{"A|6013|{no}|fine|"}});
+    int32_t id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        zqxsim::SimRequestFault fault;
+        std::string why;
+        ASSERT_TRUE(zqxsim::ParseSimRequestFault(c.spec, &fault, &why)) << why;
+        sim.SetRequestHandler(zqxsim::WithRequestFaults(sim, {fault}, script.Handler()));
+        LogIn();
+        const size_t lost = Count("OnConnectionStatus|0|-1");
+        if (fault.code != 0) {
+            Queue(Task(ZQX_TASK_QUERY_TRADE, ++id));  // another code: answered
+            const std::string answered = "|" + std::to_string(id) + "|A|6013|";
+            bool found = false;
+            for (uint32_t waited = 0; !found && waited < kWaitMs; waited += 1, Idle(1))
+                for (const std::string& e : trader.EventsStartingWith("QueryTradeResult|"))
+                    found = found || (e.find(answered) != std::string::npos &&
+                                      e.find("|fine|") != std::string::npos);
+            ASSERT_TRUE(found);
+        }
+        Queue(Task(ZQX_TASK_QUERY_ACCOUNT, ++id));
+        if (c.cause.empty()) {
+            ASSERT_TRUE(sim.WaitForLines(1, kWaitMs));
+            Idle(30);
+            EXPECT_EQ(Count("OnConnectionStatus|0|-1"), lost);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor("OnConnectionStatus|0|-1", lost + 1));
+        ExpectTail({c.cause, "Log|3149|*", "OnQueryAccountResult|14|*", "Log|3072|0|0",
+                    "OnConnectionStatus|0|-1"});
+    }
+}
+
+// A server that asks for the re-queries in every line of a flood of frames queues one set of
+// them at a time: an insert queued behind the flood goes out after a handful of requests.
+TEST_F(TaskLoopThreaded, AnInsertQueuedBehindAFloodOfRequeryFramesGoesOutPromptly) {
+    const int connection = LogIn();
+    std::vector<std::vector<std::string>> flood(20, std::vector<std::string>(300, "A|56002|0|"));
+    ASSERT_TRUE(sim.SendMessages(connection, flood));
+    ASSERT_TRUE(script.WaitForRequests(1, kWaitMs));  // the flood is being handled
+    TaskInfo insert = Task(ZQX_TASK_INSERT_ORDER, 99);
+    std::strcpy(insert.params[0], "SHFE");
+    std::strcpy(insert.params[1], "cu2501");
+    Queue(insert);
+    size_t before = 0;
+    bool sent = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!sent && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<zqxsim::SimRequest> requests = script.Requests();
+        for (before = 0; before < requests.size(); ++before)
+            if (requests[before].code == 6021) break;
+        sent = before < requests.size();
+        if (!sent) Idle(1);
+    }
+    ASSERT_TRUE(sent);
+    // At most the set under way and one fresh set came before it.
+    EXPECT_LE(before, 8u);
+}
+
 // A stop ends the loop at once wherever it sleeps, asked for with RequestStop or stored into
 // stopRequested by an adapter; the clock stands still, so no deadline could end the sleep.
 enum class Asleep { kConnected, kOfflineNoPassword, kOfflineBeforeRelogin, kLoginAnswer };
@@ -880,8 +1042,15 @@ TEST_P(TaskLoopStopThreaded, AStopWakesTheLoopWhereverItSleeps) {
     EXPECT_TRUE(ended);
     loop.join();
     EXPECT_EQ(trader.Events().back(), Gbk("Log|0|", kZqxTextQuitTrading));
-    // A login that a stop ends says nothing to the host.
-    EXPECT_EQ(trader.EventsStartingWith("On").size(), callbacks);
+    // A login whose request went out hears its outcome at once, as a missing answer tells it;
+    // elsewhere a stop says nothing to the host.
+    const Events told = trader.EventsStartingWith("On");
+    if (c.where == Asleep::kLoginAnswer) {
+        EXPECT_EQ(told.size(), callbacks + 1);
+        EXPECT_EQ(told.back(), Gbk("OnLoginResult|14|", kZqxTextLoginRecvTimeout) + "|NULL|1");
+    } else {
+        EXPECT_EQ(told.size(), callbacks);
+    }
 }
 
 // Which operation each task type reaches, and what the common request hands on. A marker task

@@ -50,6 +50,62 @@ TEST(TaskQueue, OldestFirstThenNullWithZeroedRecord) {
     EXPECT_EQ(trader.GetTask(out), nullptr);
 }
 
+// A take copies the oldest record out and leaves the others where they stand (no move of the
+// whole queue); across the drops of taken records, adds and takes keep their order and their
+// records whole, and a taken record leaves nothing of itself (a password) in the queue.
+class QueueTrader : public CaptureAdapter {
+public:
+    const TaskInfo* Stored() { return reinterpret_cast<const TaskInfo*>(tasks.GetPtr()); }
+    int32_t StoredCount() const { return tasks.GetNum(); }
+};
+
+TEST(TaskQueue, TakesLeaveTheRestInPlaceAndKeepTheOrderAcrossDrops) {
+    QueueTrader trader;
+    int32_t added = 0;
+    int32_t taken = 0;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TaskInfo t = MakeTask(ZQX_TASK_LOGIN, ++added);
+            std::snprintf(t.params[0], sizeof(t.params[0]), "secret-%d", added);
+            std::snprintf(t.extra, sizeof(t.extra), "extra %d", added);
+            trader.AddTask(&t);
+        }
+    };
+    auto take = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TaskInfo out;
+            ASSERT_EQ(trader.GetTask(out), &out);
+            ++taken;
+            ASSERT_EQ(out.requestID, taken);
+            ASSERT_EQ(std::string(out.params[0]), "secret-" + std::to_string(taken));
+            ASSERT_EQ(std::string(out.extra), "extra " + std::to_string(taken));
+        }
+    };
+    add(10);
+    const TaskInfo* second = &trader.Stored()[1];
+    take(1);
+    EXPECT_EQ(second->requestID, 2);  // where it was before the take
+    add(300);
+    take(200);
+    add(77);
+    take(150);
+    // Whatever taken records are still stored hold nothing.
+    for (int32_t i = 0; i < trader.StoredCount(); ++i) {
+        const TaskInfo& t = trader.Stored()[i];
+        if (t.requestID == 0) {
+            EXPECT_TRUE(AllZero(t));
+        } else {
+            EXPECT_GT(t.requestID, taken);
+        }
+    }
+    take(added - taken);
+    TaskInfo out;
+    EXPECT_EQ(trader.GetTask(out), nullptr);
+    EXPECT_EQ(trader.StoredCount(), 0);
+    add(1);
+    take(1);
+}
+
 TEST(TaskQueue, WaitTaskSeesOneSignalPerBurst) {
     CaptureAdapter trader;
     EXPECT_EQ(trader.WaitTask(0), WAIT_TIMEOUT);

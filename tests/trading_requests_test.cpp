@@ -250,6 +250,41 @@ TEST_F(TradingRequests, PasswordChangeChecksOnlyTheTradingPassword) {
     EXPECT_STREQ(trader.GetPassword(), "pw123");
 }
 
+// A new trading password the login would refuse (32 characters or more, the whole field
+// without an end) is refused before anything goes out; other kinds go to the server.
+TEST_F(TradingRequests, NewTradingPasswordTheLoginWouldRefuseIsRefusedLocally) {
+    const std::string tooLong =
+        "\xd0\xc2\xc3\xdc\xc2\xeb\xb9\xfd\xb3\xa4\xa3\xac\xd7\xee"
+        "\xb6\xe0"
+        "31\xb8\xf6\xd7\xd6\xb7\xfb";  // 新密码过长，最多31个字符
+    const struct {
+        int32_t kind;
+        std::string next;
+        bool sent;
+    } cases[] = {
+        {0, std::string(31, 'n'), true},  {0, std::string(32, 'n'), false},
+        {0, std::string(40, 'n'), false}, {0, std::string(64, 'n'), false},
+        {1, std::string(40, 'n'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.next.size()));
+        trader.ClearEvents();
+        TaskInfo task = PasswordTask(c.kind, c.kind == 0 ? "pw123" : "fund", "");
+        std::memcpy(task.params[1], c.next.data(), c.next.size());  // 64: no NUL in the field
+        if (c.sent) {
+            ASSERT_EQ(Run(&CRavuZaduve::TaskChangePassword, task), TRT_WAIT);
+            EXPECT_EQ(FieldOf(OneLine(), 10), c.next);
+            continue;
+        }
+        EXPECT_EQ(Run(&CRavuZaduve::TaskChangePassword, task), TRT_DONE);
+        EXPECT_EQ(Events(),
+                  (std::vector<std::string>{"OnChangePasswordResult|1|" + tooLong + "|74"}));
+        EXPECT_TRUE(Received().empty());
+        EXPECT_EQ(task.requestNo, 0);
+    }
+    EXPECT_STREQ(trader.GetPassword(), "pw123");
+}
+
 // ---- Common to the four
 
 struct OpCase {

@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
-# The checks CI runs beyond the test suite: the tests under AddressSanitizer + UBSan, the
-# multi-threaded tests under ThreadSanitizer, and every fuzz target for a short bounded time.
+# The checks CI runs beyond the test suite: the Microsoft-ABI layout of the public headers
+# against its golden files, the tests under AddressSanitizer + UBSan, the multi-threaded tests
+# under ThreadSanitizer, and every fuzz target for a short bounded time.
 set -euo pipefail
+case ${1:-} in
+    "") ;;
+    -h | --help)
+        cat <<'EOF'
+usage: bash tools/ci-checks.sh
+Installs what the checks need (tools/setup-deps.sh checks: Debian packages only), then builds
+and runs the tests under AddressSanitizer + UBSan (build-asan/), the multi-threaded tests under
+ThreadSanitizer (build-tsan/), and every fuzz target for ZQX_FUZZ_SECONDS (default 20) seconds
+each (build-fuzz/). Takes no options.
+EOF
+        exit 0
+        ;;
+    *)
+        echo "ci-checks: unknown option \"$1\" (--help)" >&2
+        exit 2
+        ;;
+esac
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh checks
 jobs=$(nproc)
 fuzz_seconds=${ZQX_FUZZ_SECONDS:-20}
+
+echo "== Microsoft-ABI layout of the public headers (golden files)"
+# The headers came with the checks packages above, so a skip here is a failure.
+bash tests/abi/check-msvc-layout.sh "$PWD" build-abi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 # Examples included: the demo and the differential session run under the sanitizers too.

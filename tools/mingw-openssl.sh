@@ -3,6 +3,26 @@
 # caches it outside the checkout, one folder per version. Prints the folder (include/, lib/).
 # Usage: bash tools/mingw-openssl.sh            (cache: $ZQX_MINGW_CACHE or ~/.cache/ravuzaduve)
 set -euo pipefail
+case ${1:-} in
+    "") ;;
+    -h | --help)
+        cat <<'EOF'
+usage: bash tools/mingw-openssl.sh
+Builds OpenSSL's libcrypto for i686-w64-mingw32 from the upstream tarball of Debian's openssl
+source package (its sha256 checked against the signed Sources index) and prints the folder
+that holds include/ and lib/. Cached per version in $ZQX_MINGW_CACHE (default
+~/.cache/ravuzaduve); a cached build is printed at once.
+What it changes on the machine: when apt knows no source package of openssl, it adds the file
+/etc/apt/sources.list.d/zqx-deb-src.sources (deb-src entries for the system's Debian suites)
+and runs apt-get update; it says so before it does. Takes no options.
+EOF
+        exit 0
+        ;;
+    *)
+        echo "mingw-openssl: unknown option \"$1\" (--help)" >&2
+        exit 2
+        ;;
+esac
 
 cache_root=${ZQX_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ravuzaduve}
 prefix=i686-w64-mingw32-
@@ -14,6 +34,8 @@ if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
 sources=$(apt-cache showsrc openssl 2>/dev/null || true)
 if [ -z "$sources" ]; then
     suites=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    echo "mingw-openssl: apt knows no openssl source package; adding deb-src entries for" \
+        "$suites in /etc/apt/sources.list.d/zqx-deb-src.sources and running apt-get update" >&2
     $sudo tee /etc/apt/sources.list.d/zqx-deb-src.sources >/dev/null <<EOF
 Types: deb-src
 URIs: http://deb.debian.org/debian

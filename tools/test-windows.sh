@@ -7,6 +7,17 @@
 # libcrypto is built once per OpenSSL version and cached outside the checkout
 # (tools/mingw-openssl.sh); the build goes to build-win32/.
 set -euo pipefail
+case ${1:-} in
+    -h | --help)
+        sed -n '3,8s/^# \{0,1\}//p' "$0"
+        exit 0
+        ;;
+    "" | --build-only | --install | --abi) ;;
+    *)
+        echo "test-windows: unknown option \"$1\" (--help)" >&2
+        exit 2
+        ;;
+esac
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh windows
 jobs=$(nproc)

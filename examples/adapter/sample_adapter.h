@@ -27,7 +27,8 @@
 // without moving a position.
 constexpr int kSampleLogCode = 3990;
 
-class SampleAdapter : public CRavuZaduve {
+// CZqxAdapterBase gives every pure callback an empty body: only what the sample uses is here.
+class SampleAdapter : public CZqxAdapterBase {
 public:
     // host may be NULL (nothing is told); it must outlive the adapter.
     SampleAdapter(ZQX_PLATFORM platform, const char* accountID, uint32_t capabilities,
@@ -40,19 +41,16 @@ public:
     // Trades of a contract the contract query did not give: stored, but no position moved.
     int UnknownContractTrades() const { return unknownTrades.load(); }
     // A zero-filled task for this trader's account, of this type, with the host's requestID.
-    TaskInfo NewTask(ZQX_TASKTYPE type, int requestID) const;
+    TaskInfo NewTask(ZQX_TASKTYPE type, int requestID);
     // True between a login and the end of its queries.
     bool IsLoadingBook() const { return loadWaiting.load() != 0; }
 
     // ---- Host callbacks (sample_callbacks.cpp): each forwards to the host.
-    void OnReservedA(void*) override {}
-    void OnReservedB(void*) override {}
     void OnLoginResult(CZqxError* error, CZqxLoginInfo* info, int id) override;
     void OnExchangeTime(CZqxExchangeTime* time) override;
     void OnQueryNoticeResult(CZqxError* error, void* data, int id) override;
     void OnQuerySettleResult(CZqxError* error, void* data, int id) override;
     void OnConfirmSettleResult(CZqxError* error, int id) override;
-    void OnReservedC(void*) override {}
     void OnQueryContractsResult(CZqxError* error, void* data, int id, int last) override;
     void OnQueryTradeNumberResult(CZqxError* error, int id) override;
     void OnQueryTradeParamResult(CZqxError* error, void* data, int id) override;
@@ -69,23 +67,18 @@ public:
     void OnQueryOrderResult(CZqxError* error, void* data, int id, int last) override;
     void OnChangePasswordResult(CZqxError* error, int id) override;
     void OnQueryBankResult(CZqxError* error, void* data, int id, int last) override;
-    void OnReservedD(void*) override {}
     void OnQueryBankBalanceResult(CZqxError* error, void* data, int id) override;
     void OnQueryBankTransferResult(CZqxError* error, void* data, int id, int last) override;
     void OnBankTransferResult(CZqxError* error, void* data, int id) override;
     void OnQueryCFMMCResult(CZqxError* error, void* data, int id) override;
     void OnOrderStatus(CZqxOrder* order) override;
-    void OnReservedE(void*) override {}
     void OnConnectionStatus(int kind, int status) override;
-    void OnReservedF(void*) override {}
-    void OnReservedG(void*) override {}
     void OnServerNotice(void* notice) override;
     void OnOutOfMemory() override;
     void OnErrorMessage(CZqxError* error) override;
     void OnOrdersChanged() override;
     void OnTradesChanged() override;
     void OnAccountChanged() override;
-    void OnReservedH(void*) override {}
     void GetQuote(const char* exchange, const char* instrument, CZqxQuote* quote) override;
 
     // ---- The contract and position-detail queries go out as common requests (task type 2000,

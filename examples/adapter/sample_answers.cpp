@@ -329,8 +329,16 @@ void SampleAdapter::ModifyPasswordResult(TaskInfo* task, const char* line) {
     SampleLine l;
     if (!BeginSingle(l, line, SampleTopic::kPassword, task, 0)) return;
     // The trading password (kind 0) is also what the automatic re-login sends: keep the new one.
-    if (task->taskType == ZQX_TASK_CHANGE_PASSWORD && task->values[0] == 0)
-        CopyText(password, sizeof(password), task->params[1]);
+    // One longer than the field is never kept cut (the library refuses such a change, but an
+    // adapter's own operation may have sent it): the old one is dropped instead, so no
+    // automatic login goes on sending a password the server no longer takes.
+    if (task->taskType == ZQX_TASK_CHANGE_PASSWORD && task->values[0] == 0) {
+        if (strnlen(task->params[1], sizeof(task->params[1])) < sizeof(password)) {
+            CopyText(password, sizeof(password), task->params[1]);
+        } else {
+            std::memset(password, 0, sizeof(password));
+        }
+    }
     TellSuccess(SampleTopic::kPassword, nullptr, task->requestID, 1);
 }
 

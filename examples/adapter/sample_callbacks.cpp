@@ -43,7 +43,7 @@ const char* SampleTopicName(SampleTopic topic) {
 
 SampleAdapter::SampleAdapter(ZQX_PLATFORM platform, const char* accountID, uint32_t capabilities,
                              EBufferPool* pool, CZqxLogger* logger, SampleHost* sampleHost)
-    : CRavuZaduve(platform, accountID, capabilities, pool, logger), host(sampleHost) {}
+    : CZqxAdapterBase(platform, accountID, capabilities, pool, logger), host(sampleHost) {}
 
 void SampleAdapter::Tell(SampleTopic topic, CZqxError* error, void* data, int id, int last) {
     switch (topic) {

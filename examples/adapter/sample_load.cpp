@@ -17,13 +17,8 @@ void WipeBytes(char* bytes, size_t size) {
 
 }  // namespace
 
-TaskInfo SampleAdapter::NewTask(ZQX_TASKTYPE type, int requestID) const {
-    TaskInfo task;
-    std::memset(&task, 0, sizeof(task));
-    task.account = accountInfo;
-    task.taskType = type;
-    task.requestID = requestID;
-    return task;
+TaskInfo SampleAdapter::NewTask(ZQX_TASKTYPE type, int requestID) {
+    return ZqxNewTask(*this, type, requestID);
 }
 
 void SampleAdapter::QueueTask(int type, int command) {

@@ -19,13 +19,15 @@ fail=0
 set +e
 for want in "log in as 8800123" "close today" "then cancel it" "已撤单" "今日已开仓" \
     "the opening volume or count limit (35)" "  orders (" "  positions (" "  funds (" "投机" \
-    "6/6 orders" "demo finished; log file"; do
+    "demo finished; log file"; do
     grep -qF -- "$want" "$out" || { echo "check-demo: missing \"$want\""; fail=1; }
 done
 # The closing line names the log (as the demo's system writes paths).
 grep -q "demo finished; log file .*demo.log" "$out" || { echo "check-demo: no log file named"; fail=1; }
-# The random session's summary counts every order it sent, by its state.
-summary=$(grep -A2 "a random session of 6 orders" "$out" | tail -n 1)
+# A session shorter than a second shows no progress; its summary (the next line) counts every
+# order it sent, by its state.
+grep -q "/6 orders" "$out" && { echo "check-demo: progress for a short session"; fail=1; }
+summary=$(grep -A1 "a random session of 6 orders" "$out" | tail -n 1)
 total=0
 for n in $(echo "$summary" | grep -oE '[0-9]+ [a-z]' | grep -oE '^[0-9]+'); do
     total=$((total + n))
@@ -41,7 +43,8 @@ demo --quiet --log "$dir/quiet.log" >"$dir/quiet.txt" 2>&1 || { cat "$dir/quiet.
 demo --help >"$dir/help.txt" 2>&1 && grep -q '^usage: zqx-demo' "$dir/help.txt" ||
     { echo "check-demo: --help"; fail=1; }
 for bad in --bogus "--steps=" "--steps 10x" "--steps -1" "--proxy socks5:127.0.0.1:10x80" \
-    "--proxy ftp:127.0.0.1:21" "--server 127.0.0.1:7001" "--version=1"; do
+    "--proxy ftp:127.0.0.1:21" "--proxy socks5:localhost:1080" "--server 127.0.0.1:7001" \
+    "--version=1"; do
     # shellcheck disable=SC2086
     demo $bad >"$dir/bad.txt" 2>&1
     rc=$?

@@ -2,6 +2,7 @@
 // simulator on loopback, builds the block pool, the reference logger and a trader with the
 // sample adapter, runs the trader's task thread, logs in, loads the book, trades, and prints
 // the book. Options point it at another server or through a proxy (see --help).
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The whole key file; false with the system's reason (or "empty") when there is none to use.
+bool ReadKeyFile(const std::string& path, std::vector<unsigned char>* key, std::string* why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    unsigned char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        key->insert(key->end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        *why = std::strerror(error);
+        return false;
+    }
+    if (key->empty()) {
+        *why = "the file is empty";
+        return false;
+    }
+    return true;
+}
+
 // The account's folder with "stop" below it (sample_folder.h).
 bool PrepareAccountFolder(const fs::path& work, const std::string& account, bool fresh) {
     std::error_code ec;
@@ -41,7 +67,7 @@ int RunTrader(const DemoOptions& o, const std::string& server,
         if (!o.quiet) std::printf("%s\n", text.c_str());
     };
     CZqxLogger logger;
-    if (logger.Open(logPath.string().c_str(), 1) != 0) {
+    if (logger.Open(logPath.string().c_str(), ZQLOG_TRUNCATE) != 0) {
         std::fprintf(stderr, "zqx-demo: cannot open the log %s\n", logPath.string().c_str());
         return 1;
     }
@@ -105,10 +131,10 @@ int main(int argc, char** argv) {
         key = sim.PublicKey();
         say("[ 0] trading simulator on " + server + " (prices move every 200 ms)");
     } else {
-        std::ifstream in(o.keyFile, std::ios::binary);
-        key.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (key.empty()) {
-            std::fprintf(stderr, "zqx-demo: cannot read the key file %s\n", o.keyFile.c_str());
+        std::string why;
+        if (!ReadKeyFile(o.keyFile, &key, &why)) {
+            std::fprintf(stderr, "zqx-demo: cannot read the key file %s: %s\n", o.keyFile.c_str(),
+                         why.c_str());
             return 1;
         }
     }

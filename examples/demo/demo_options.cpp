@@ -12,6 +12,28 @@ namespace {
 
 const char kTool[] = "zqx-demo";
 
+// Dotted-decimal IPv4, four numbers of 0 to 255: the only form the library takes a proxy in.
+bool IsIPv4Text(const std::string& text) {
+    int parts = 0;
+    size_t at = 0;
+    while (parts < 4) {
+        size_t digits = 0;
+        int value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 4) {
+            value = value * 10 + (text[at] - '0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return false;
+        ++parts;
+        if (parts < 4) {
+            if (at >= text.size() || text[at] != '.') return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
+
 const char kHelp[] =
     "usage: zqx-demo [--server HOST:PORT --key-file DER] [--proxy TYPE:HOST:PORT[:USER:PASSWORD]]\n"
     "                [--account ID] [--password PW] [--steps N] [--quiet] [--log FILE]\n"
@@ -136,6 +158,12 @@ bool ParseDemoProxy(const std::string& text, CZqxProxy* proxy, std::string* why)
     if (p[1].empty() || p[1].size() >= sizeof(proxy->ProxyHost)) {
         *why =
             "the host takes 1 to " + std::to_string(sizeof(proxy->ProxyHost) - 1) + " characters";
+        return false;
+    }
+    if (!IsIPv4Text(p[1])) {
+        *why = "the host \"" + p[1] +
+               "\" is no IPv4 address: the library takes a proxy by its address only "
+               "(such as 127.0.0.1), never by name";
         return false;
     }
     long long port = 0;

@@ -7,7 +7,9 @@
 namespace {
 
 constexpr int kBarWidth = 30;
-// A bar is redrawn at most this often, a line written at most this often.
+// Nothing shows for a run shorter than a second; after that a bar is redrawn at most every
+// 100 ms, or a line written at once and then at most every 5 s.
+constexpr std::chrono::seconds kFirstAfter(1);
 constexpr std::chrono::milliseconds kBarEvery(100);
 constexpr std::chrono::seconds kLineEvery(5);
 
@@ -24,8 +26,12 @@ DemoProgress::DemoProgress(bool q, int n, std::string w)
 void DemoProgress::Update(int done) {
     if (quiet || total <= 0) return;
     const auto now = std::chrono::steady_clock::now();
-    if (done < total && now - last < (terminal ? std::chrono::milliseconds(kBarEvery)
-                                               : std::chrono::milliseconds(kLineEvery)))
+    // The last count shows only on a run that showed progress before.
+    if (done >= total && !drawn) return;
+    if (now - start < kFirstAfter) return;
+    if (done < total && drawn &&
+        now - last < (terminal ? std::chrono::milliseconds(kBarEvery)
+                               : std::chrono::milliseconds(kLineEvery)))
         return;
     last = now;
     Draw(done);

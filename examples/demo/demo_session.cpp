@@ -91,8 +91,7 @@ bool DemoSession::PreparePending() {
 
 bool DemoSession::Login() {
     Progress("log in as " + options.account + " and load the book");
-    TaskInfo task = trader.NewTask(ZQX_TASK_LOGIN, ++nextId);
-    CopyText(task.params[0], sizeof(task.params[0]), options.password.c_str());
+    TaskInfo task = ZqxLoginTask(trader, ++nextId, options.password.c_str());
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
@@ -259,31 +258,105 @@ const char* OrderOutcome(const CZqxOrder& o) {
 
 }  // namespace
 
+namespace {
+
+// What the book holds of a contract on one side that a close may still take: the lots less
+// those that working closes have frozen.
+int Closable(SampleAdapter& trader, const char* exchange, const char* instrument, char direction) {
+    int lots = 0;
+    for (const CZqxPosition& p : SampleList<CZqxPosition>(
+             [&](CZqxPosition*out, unsigned n) { return trader.GetPositionList(out, n); })) {
+        if (p.Direction == direction && std::strcmp(p.ExchangeID, exchange) == 0 &&
+            std::strcmp(p.InstrumentID, instrument) == 0)
+            lots += p.Volume - p.FrozenVolume;
+    }
+    return lots > 0 ? lots : 0;
+}
+
+// The lots still working in opening orders of a contract (their margin is frozen), and the
+// OrderID of one of them in *one ("" when there is none).
+int WorkingOpens(SampleAdapter& trader, const char* exchange, const char* instrument,
+                 std::string* one) {
+    int lots = 0;
+    one->clear();
+    for (const CZqxOrder& o : SampleList<CZqxOrder>(
+             [&](CZqxOrder*out, unsigned n) { return trader.GetOrderList(out, n); })) {
+        if (o.OffsetFlag != '0' || (o.OrderStatus != '1' && o.OrderStatus != '2') ||
+            std::strcmp(o.ExchangeID, exchange) != 0 ||
+            std::strcmp(o.InstrumentID, instrument) != 0)
+            continue;
+        lots += o.VolumeTotal - o.VolumeTraded;
+        *one = o.OrderID;
+    }
+    return lots;
+}
+
+}  // namespace
+
 bool DemoSession::RandomSession() {
     if (options.steps == 0) return true;
     Progress("a random session of " + std::to_string(options.steps) + " orders");
     static const char* const kContracts[][2] = {
         {"SHFE", "rb2505"}, {"CFFEX", "IF2503"}, {"CZCE", "SR505"}};
+    // A trader's session: opens up to a few lots a contract (fewer of the costly index future,
+    // so the margin stays within the account's funds), closes only what the book holds. The
+    // server then refuses little, and what it refuses is counted by its reason.
     std::mt19937 random(7);
     int refused = 0;
+    std::vector<std::pair<std::string, int>> reasons;
     std::vector<std::string> sent;
     DemoProgress progress(options.quiet, options.steps, "orders");
-    for (int i = 0; i < options.steps; ++i) {
-        progress.Update(i);
+    // Every order sent (or refused) counts; a turn that only takes an order back or finds the
+    // contract's share in use does not, within a bound on the turns.
+    int orders = 0;
+    for (long turn = 0; orders < options.steps && turn < 10L * options.steps; ++turn) {
+        progress.Update(orders);
         const char* const* k = kContracts[random() % 3];
         double price = 0, tick = 0;
         if (!Price(k[0], k[1], &price, &tick)) return false;
+        const int cap = std::strcmp(k[0], "CFFEX") == 0 ? 2 : 4;
+        const int heldLong = Closable(trader, k[0], k[1], '0');
+        const int heldShort = Closable(trader, k[0], k[1], '1');
+        std::string working;
+        const int opening = WorkingOpens(trader, k[0], k[1], &working);
+        const int held = heldLong + heldShort + opening;
+        int lots = 1 + static_cast<int>(random() % 2);
         char direction = random() % 2 ? '1' : '0';
-        // Closes sell what is held; the simulator refuses those that find no lots.
-        char offset = random() % 3 == 0 ? (std::strcmp(k[0], "SHFE") == 0 ? '2' : '1') : '0';
+        char offset = '0';
+        const bool wantClose = random() % 3 == 0;
+        if (held + lots > cap && !working.empty() && random() % 2 == 0) {
+            // Too much at stake in this contract: take back a working order first.
+            bool late = false;
+            CZqxOrder o;
+            if (!Cancel(working, &late) || !WaitOrder(working, "", &o)) return false;
+            continue;
+        }
+        if ((wantClose || held + lots > cap) && heldLong + heldShort > 0) {
+            // Close the larger side; SHFE closes today's lots by their own offset.
+            const bool longSide = heldLong >= heldShort;
+            direction = longSide ? '1' : '0';
+            lots = std::min(lots, longSide ? heldLong : heldShort);
+            offset = std::strcmp(k[0], "SHFE") == 0 ? '2' : '1';
+        } else if (held + lots > cap) {
+            continue;  // working orders hold the rest of the contract's share
+        }
         int away = static_cast<int>(random() % 7) - 3;
         double limit = price + (direction == '0' ? away : -away) * tick;
         std::string id, refusal;
-        if (!Insert(k[0], k[1], direction, offset, 1 + static_cast<int>(random() % 2),
-                    limit > tick ? limit : tick, &id, &refusal))
+        ++orders;
+        if (!Insert(k[0], k[1], direction, offset, lots, limit > tick ? limit : tick, &id,
+                    &refusal))
             return false;
         if (id.empty()) {
             ++refused;
+            auto it = std::find_if(
+                reasons.begin(), reasons.end(),
+                [&](const std::pair<std::string, int>& e) { return e.first == refusal; });
+            if (it == reasons.end()) {
+                reasons.emplace_back(refusal, 1);
+            } else {
+                ++it->second;
+            }
             continue;
         }
         sent.push_back(id);
@@ -295,6 +368,8 @@ bool DemoSession::RandomSession() {
         }
     }
     progress.Update(options.steps);
+    if (orders < options.steps)
+        Detail(std::to_string(orders) + " orders sent; the rest found no room in the account");
     progress.Finish();
     // Fills come after an order's first notice, and working orders fill on later price
     // steps: count every order by its state in the book once the session is over, so the
@@ -313,17 +388,23 @@ bool DemoSession::RandomSession() {
             ++it->second;
         }
     }
-    if (refused) outcomes.emplace_back("refused by the server", refused);
     std::string summary;
     for (const auto& e : outcomes)
         summary += (summary.empty() ? "" : ", ") + std::to_string(e.second) + " " + e.first;
+    if (refused) {
+        std::string why;
+        for (const auto& e : reasons)
+            why += (why.empty() ? "" : ", ") + std::to_string(e.second) + " " + e.first;
+        summary += (summary.empty() ? "" : ", ") + std::to_string(refused) +
+                   " refused by the server (" + why + ")";
+    }
     Detail(summary);
     return true;
 }
 
 bool DemoSession::RefreshAccount() {
     Progress("query the account for the balance");
-    TaskInfo task = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, ++nextId);
+    TaskInfo task = ZqxQueryAccountTask(trader, ++nextId);
     trader.AddTask(&task);
     DemoResult r;
     if (!host.WaitResult(task.requestID, kWaitMs, &r))
@@ -339,14 +420,10 @@ bool DemoSession::RefreshAccount() {
 
 bool DemoSession::Insert(const char* exchange, const char* instrument, char direction, char offset,
                          int lots, double price, std::string* orderID, std::string* refusal) {
-    TaskInfo task = trader.NewTask(ZQX_TASK_INSERT_ORDER, ++nextId);
-    CopyText(task.params[0], sizeof(task.params[0]), exchange);
-    CopyText(task.params[1], sizeof(task.params[1]), instrument);
-    CopyText(task.params[2], sizeof(task.params[2]), DemoPrice(price).c_str());
-    task.values[0] = direction;
-    task.values[1] = offset;
-    task.values[2] = '1';
-    task.values[4] = lots;
+    const std::string priceText = DemoPrice(price);
+    const ZqxOrderFields fields = {
+        exchange, instrument, priceText.c_str(), direction, offset, ZQX_SPECULATION, lots, nullptr};
+    TaskInfo task = ZqxInsertOrderTask(trader, ++nextId, fields);
     task.price = price;
     const std::vector<CZqxOrder> before = SampleList<CZqxOrder>(
         [&](CZqxOrder* out, unsigned n) { return trader.GetOrderList(out, n); });
@@ -405,8 +482,8 @@ bool DemoSession::WaitOrder(const std::string& orderID, const char* states, CZqx
 }
 
 bool DemoSession::Cancel(const std::string& orderID, bool* late) {
-    TaskInfo task = trader.NewTask(ZQX_TASK_CANCEL_ORDER, ++nextId);
-    if (!trader.GetOrderByOrderID(orderID.c_str(), &task.order))
+    TaskInfo task;
+    if (!ZqxCancelOrderTask(trader, ++nextId, orderID.c_str(), &task))
         return Fail("order " + orderID + " is not in the book");
     trader.AddTask(&task);
     DemoResult r;

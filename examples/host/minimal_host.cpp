@@ -79,11 +79,10 @@ private:
     bool bookLoaded = false;
 };
 
-// Logs in, waits for the book and prints it; 0 on success. A task is a zero-filled TaskInfo
-// with the trader's account, a type and the host's requestID (SampleAdapter::NewTask).
+// Logs in, waits for the book and prints it; 0 on success. Tasks come from the builders of
+// ZqxTaskBuilders.h: the trader's account, the type, the host's requestID and the fields by name.
 int Session(SampleAdapter& trader, Host& host, const char* password) {
-    TaskInfo login = trader.NewTask(ZQX_TASK_LOGIN, 1);
-    CopyText(login.params[0], sizeof(login.params[0]), password);  // the login reads params[0]
+    TaskInfo login = ZqxLoginTask(trader, 1, password);
     trader.AddTask(&login);
     Host::Result r;
     if (!host.WaitResult(login.requestID, &r)) return std::fprintf(stderr, "no login answer\n"), 1;
@@ -98,7 +97,7 @@ int Session(SampleAdapter& trader, Host& host, const char* password) {
                 trader.GetPositionList(nullptr, 0), trader.GetOrderList(nullptr, 0),
                 trader.GetTradeList(nullptr, 0));
 
-    TaskInfo account = trader.NewTask(ZQX_TASK_QUERY_ACCOUNT, 2);
+    TaskInfo account = ZqxQueryAccountTask(trader, 2);
     trader.AddTask(&account);
     if (!host.WaitResult(account.requestID, &r) || r.code != 0)
         return std::fprintf(stderr, "the account query failed\n"), 1;
@@ -142,10 +141,11 @@ int main(int argc, char** argv) {
     if (!pool) return std::fprintf(stderr, "cannot build the block pool\n"), 1;
     int rc = 1;
     {
-        // Binds to libzqlogger.so on the library search path; without it the trader runs and
-        // logs nothing (the reason is on standard error).
+        // Binds to the logger library installed beside RavuZaduve (else the one the system's
+        // search finds); without it the trader runs and logs nothing (the places it looked
+        // are on standard error). ZQLOG_APPEND keeps the earlier runs' lines.
         CZqxLogger logger;
-        logger.Open((work / "host.log").string().c_str(), 1);
+        logger.Open((work / "host.log").string().c_str(), ZQLOG_APPEND);
         CZqxOptions options;
         std::memset(&options, 0, sizeof(options));
         Host host;

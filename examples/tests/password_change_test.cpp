@@ -44,6 +44,9 @@ TEST_F(ThreadedPasswordChange, WrongCurrentIsRefusedLocallyAndTheNewOneServesThe
     zqxsim::CSimServer& server = session->Server();
 
     EXPECT_EQ(3, Change("not-the-password", kNewPassword));
+    // One the login would refuse never goes out: the account keeps a password it can log in with.
+    EXPECT_EQ(1, Change(DiffSession::kPassword, std::string(40, 'p').c_str()));
+    EXPECT_STREQ(DiffSession::kPassword, session->Trader().GetPassword());
     EXPECT_EQ(0, Change(DiffSession::kPassword, kNewPassword));
     // Only the accepted change reached the server: the refused one never went out.
     EXPECT_EQ(1u, ChangeRequestsReceived());

@@ -163,6 +163,24 @@ TEST_F(SampleAdapterTest, RefusedAndUnreadableFinalLinesStillEndTheTask) {
     EXPECT_EQ("no money", host.lastMessage);
 }
 
+// The changed trading password is kept for the automatic logins, but never cut: one longer
+// than the trader's field drops the old one instead, so no login sends a password that is no
+// longer the account's.
+TEST_F(SampleAdapterTest, AChangedTradingPasswordIsKeptWholeOrNotAtAll) {
+    CRavuZaduve& base = trader;
+    TaskInfo task;
+    std::memset(&task, 0, sizeof(task));
+    task.taskType = ZQX_TASK_CHANGE_PASSWORD;
+    task.requestID = 42;
+    CopyText(task.params[1], sizeof(task.params[1]), "pw-31-characters-long-exactly!!");
+    base.ModifyPasswordResult(&task, "A|6023|5|Y|");
+    EXPECT_STREQ("pw-31-characters-long-exactly!!", trader.GetPassword());
+    CopyText(task.params[1], sizeof(task.params[1]), std::string(40, 'x').c_str());
+    base.ModifyPasswordResult(&task, "A|6023|5|Y|");
+    EXPECT_STREQ("", trader.GetPassword());
+    EXPECT_EQ((std::vector<std::string>{"password|0|42|1", "password|0|42|1"}), host.results);
+}
+
 TEST_F(SampleAdapterTest, NoticesReachTheBookOnlyForThisAccount) {
     const std::string fields =
         "|00000002|SHFE|rb2505|0|0|1|0|3505|2|0|1|000000000002|09:00:01|msg|2||88001|"

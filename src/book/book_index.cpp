@@ -8,6 +8,7 @@
 #include "CRavuZaduve.h"
 #include "book/funds_common.h"
 #include "book/margin_calc.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/exchange_names.h"
 #include "foundation/field_text.h"
 
@@ -116,8 +117,7 @@ inline BookIndex::Proof BookIndex::CheckStamp(const OrderStamp& s, const CZqxOrd
     std::memcpy(&flags, &o.Direction, sizeof(flags));
     uint32_t kept;
     std::memcpy(&kept, s.flags, sizeof(kept));
-    if (flags != kept ||
-        s.sysID != (o.OrderSysID[0] != '\0') || s.volumeTotal != o.VolumeTotal ||
+    if (flags != kept || s.sysID != (o.OrderSysID[0] != '\0') || s.volumeTotal != o.VolumeTotal ||
         s.volumeTraded != o.VolumeTraded || !SameBits(s.limitPrice, o.LimitPrice))
         return Proof::kFigures;
     return Proof::kSame;
@@ -358,7 +358,8 @@ BookIndex::QuoteSlot* BookIndex::SumQuote(CRavuZaduve& trader, const CZqxOrder& 
     if (slot->askedIn != sumNumber) {
         CZqxQuote now;
         std::memset(&now, 0, sizeof(now));
-        trader.GetQuote(slot->exchange.c_str(), slot->instrument.c_str(), &now);
+        zqx::Notify(trader, &CRavuZaduve::GetQuote, slot->exchange.c_str(),
+                    slot->instrument.c_str(), &now);
         CallerRan();
         slot->moved = !slot->known || !SameBasis(now, slot->quote);
         slot->quote = now;

@@ -4,9 +4,16 @@
 // are built against, stays as it is.
 #pragma once
 
+#include <string>
+
 #include "foundation/trader_side.h"
 
 namespace zqx {
+
+// After a file in folder could not be written: when folder does not exist, tells the user so
+// on code 0, once per folder and trader (the library creates no folders; the host does).
+// The caller holds the trader's queryLock.
+void ReportMissingFolder(CRavuZaduve* trader, const std::string& folder);
 
 // Ends the book's parts of the trader's side record; called by the trader's destructor before
 // the record itself goes.

@@ -7,6 +7,7 @@
 #include "book/book_index.h"
 #include "book/book_state.h"
 #include "book/funds_common.h"
+#include "foundation/callback_barrier.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void CRavuZaduve::UpdateFrozen() {
         }
     }
     if (added) {
-        OnAccountChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
         zqx::CallerRan(zqx::KeptIndex(this));
     }
 }
@@ -122,7 +123,7 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
         if (SameLine(*p, *n) && p->Direction == closed) ++notices;
     for (int32_t i = 0; i < notices; ++i) {
-        OnAccountChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
         zqx::CallerRan(zqx::KeptIndex(this));
     }
 }

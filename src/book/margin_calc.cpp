@@ -7,6 +7,7 @@
 #include "book/book_state.h"
 #include "book/funds_common.h"
 #include "book/margin_calc.h"
+#include "foundation/callback_barrier.h"
 
 namespace {
 
@@ -106,10 +107,10 @@ void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
         limitPrice == 0 || (offset == zqx::kOpen && QuoteBasis(marginPriceType, quote, &unused));
     if (quoted != nullptr) *quoted = fromQuote;
     // Without a use for them the quote's prices stay 0: the figures are the same either way.
-    if (given != nullptr && fromQuote)
+    if (given != nullptr && fromQuote) {
         quote = *given;
-    else if (quoteAlways || fromQuote) {
-        trader.GetQuote(key.exchange, key.instrument, &quote);
+    } else if (quoteAlways || fromQuote) {
+        zqx::Notify(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
         zqx::CallerRan(zqx::KeptIndex(&trader));
     }
 
@@ -162,7 +163,7 @@ void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail
 
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));
-    trader.GetQuote(key.exchange, key.instrument, &quote);
+    zqx::Notify(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
     zqx::CallerRan(zqx::KeptIndex(&trader));
 
     // Lots opened before today are held at the previous settlement price.

@@ -12,6 +12,8 @@
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
 #include "book/orders_ini_view.h"
+#include "foundation/account_paths.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "platform/zqx_sound.h"
@@ -98,7 +100,7 @@ zqx::OrdersIniView* CRavuZaduve::OrdersIni() {
     return side->ordersIni;
 }
 
-void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
+void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
     if (notice == nullptr) return;
     CZqxOrder& n = *notice;
     CAutoLock lock(&queryLock);
@@ -123,8 +125,10 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     const std::string iniPath =
         zqx::OrdersIniPath(workingPath, accountInfo.Platform, accountInfo.AccountID);
     if (n.InsertTime[0] != '\0') {
-        zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str(),
-                             OrdersIni());
+        if (zqx::WriteInsertTime(iniPath, orderID.c_str(), FieldText(n.InsertTime).c_str(),
+                                 OrdersIni()) != 1)
+            zqx::ReportMissingFolder(
+                this, zqx::AccountFolder(workingPath, accountInfo.Platform, accountInfo.AccountID));
     } else {
         zqx::ReadInsertTime(iniPath, orderID.c_str(), n.InsertTime, OrdersIni());
         if (n.InsertTime[0] == '\0') LocalTimeText(n.InsertTime);
@@ -138,7 +142,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
         if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
-        OnOrdersChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
         zqx::CallerRan(zqx::KeptIndex(this));
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
@@ -153,12 +157,12 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
         record.VolumeLeft = 0;
         zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
-            OnOutOfMemory();
+            zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
             zqx::CallerRan(zqx::KeptIndex(this));
             Log(0, kZqxTextOrderNotStoredNoMemory);
         } else {
             CalcOrderTradePrice(zqx::ListItems<CZqxOrder>(orders) + orders.GetNum() - 1);
-            OnOrdersChanged();
+            zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
             zqx::CallerRan(zqx::KeptIndex(this));
         }
     }
@@ -167,4 +171,6 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) {
     CalcCancelTimes();
     UpdateTradeAccount();
     PlayNoticeSound(options, sound);
+} catch (...) {
+    zqx::CallFailed(*this);
 }

@@ -46,13 +46,11 @@ void ReadInsertTime(const std::string& path, const char* orderID, char out[12],
     ReadValue(view, path, kInsertSection, orderID, out, 12);
 }
 
-void WriteInsertTime(const std::string& path, const char* orderID, const char* time,
-                     OrdersIniView* view) {
-    if (orderID == nullptr || time == nullptr) return;
-    if (view != nullptr)
-        view->Write(path, kInsertSection, orderID, time);
-    else
-        ZqxIniWriteString(path.c_str(), kInsertSection, orderID, time);
+int WriteInsertTime(const std::string& path, const char* orderID, const char* time,
+                    OrdersIniView* view) {
+    if (orderID == nullptr || time == nullptr) return 0;
+    if (view != nullptr) return view->Write(path, kInsertSection, orderID, time);
+    return ZqxIniWriteString(path.c_str(), kInsertSection, orderID, time);
 }
 
 void ReadBatchSource(const std::string& path, int32_t batchID, char out[24], OrdersIniView* view) {

@@ -20,9 +20,9 @@ std::string OrdersIniPath(const char* workingPath, ZQX_PLATFORM platform, const 
 // to the file.
 void ReadInsertTime(const std::string& path, const char* orderID, char out[12],
                     OrdersIniView* view = nullptr);
-// Stores the insertion time of an order; a failed write is not reported.
-void WriteInsertTime(const std::string& path, const char* orderID, const char* time,
-                     OrdersIniView* view = nullptr);
+// Stores the insertion time of an order: 1 stored (or already there), 0 not.
+int WriteInsertTime(const std::string& path, const char* orderID, const char* time,
+                    OrdersIniView* view = nullptr);
 
 // "Source": the origin text of an order batch, at most 23 characters; empty when none.
 void ReadBatchSource(const std::string& path, int32_t batchID, char out[24],

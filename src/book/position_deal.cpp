@@ -11,6 +11,7 @@
 #include "book/deal_stop_entry.h"
 #include "book/funds_common.h"
 #include "book/orders_ini.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/stop_file.h"
@@ -42,7 +43,7 @@ Effect EffectOn(const CZqxPositionEx& position, const CZqxTrade& trade) {
 
 using zqx::ClampLots;
 
-void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* trade) {
+void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* trade) try {
     if (contract == nullptr || trade == nullptr) return;
     const CZqxTrade& t = *trade;
 
@@ -98,7 +99,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
             if (pos->Volume <= 0) {
                 RemovePosition(pos);
                 UpdatePositionProfit(nullptr);
-                OnAccountChanged();
+                zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
                 zqx::CallerRan(zqx::KeptIndex(this));
                 return;
             }
@@ -139,7 +140,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
         }
         CalcPositionMargin(pos);
         UpdatePositionProfit(contract);
-        OnAccountChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
         zqx::CallerRan(zqx::KeptIndex(this));
         return;
     }
@@ -174,7 +175,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // object stays with the records that hold it).
     if (node == nullptr && created.StopSettings != nullptr) --created.StopSettings->RefCount;
     if (SortPositions() == 0) {
-        OnOutOfMemory();
+        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
         zqx::CallerRan(zqx::KeptIndex(this));
     }
 
@@ -186,6 +187,8 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     }
 
     UpdatePositionProfit(nullptr);
-    OnAccountChanged();
+    zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
     zqx::CallerRan(zqx::KeptIndex(this));
+} catch (...) {
+    zqx::CallFailed(*this);
 }

@@ -4,6 +4,7 @@
 #include "book/book_index.h"
 #include "book/book_state.h"
 #include "book/funds_common.h"
+#include "foundation/callback_barrier.h"
 
 // Each order's and trade's share is kept with the index and recomputed only when it may have
 // changed; the sums come out as the walks below would form them. The walks remain for a book
@@ -114,7 +115,7 @@ void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
         const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
         if (at < 0) return;
         CalcOrderTradePrice(items + at);
-        OnOrdersChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
         zqx::CallerRan(zqx::KeptIndex(this));
         return;
     }

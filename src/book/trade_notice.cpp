@@ -3,6 +3,7 @@
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
 #include "book/book_state.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 
@@ -11,14 +12,14 @@ void CRavuZaduve::TradeNotice(CZqxContract* contract, CZqxTrade* trade) {
     CAutoLock lock(&queryLock);
     zqx::BookPass pass(Index());
     if (AddTrade(trade)) {
-        OnTradesChanged();
+        zqx::Notify(*this, &CRavuZaduve::OnTradesChanged);
         zqx::CallerRan(zqx::KeptIndex(this));
         // A terminated copy of the key: an adapter's field may fill its array.
         char orderID[sizeof(trade->OrderID)];
         zqx::CopyFieldText(orderID, trade->OrderID);
         CalcOrderTradePrice(orderID);
     } else {
-        OnOutOfMemory();
+        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
         zqx::CallerRan(zqx::KeptIndex(this));
         Log(0, kZqxTextTradeNotStoredNoMemory);
     }

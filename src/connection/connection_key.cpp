@@ -3,10 +3,12 @@
 #define OPENSSL_SUPPRESS_DEPRECATED 1
 #include <openssl/crypto.h>
 #include <openssl/des.h>
+#include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "connection/frame_codec.h"
@@ -51,6 +53,18 @@ int SetConnectionKey(const char* passphrase, ZqxDesKey* ks) {
     OPENSSL_cleanse(&key, sizeof(key));
     OPENSSL_cleanse(text, sizeof(text));
     return result == 0 ? 1 : 0;
+}
+
+int IsRsaPublicKeyDer(const unsigned char* der, uint32_t length) {
+    if (der == nullptr || length == 0 || length > static_cast<uint32_t>(INT32_MAX)) return 0;
+    const unsigned char* p = der;
+    RSA* rsa = d2i_RSAPublicKey(nullptr, &p, static_cast<long>(length));
+    if (!rsa) {
+        ERR_clear_error();  // the refusal is the answer; the host's own calls see no stale error
+        return 0;
+    }
+    RSA_free(rsa);
+    return p == der + length ? 1 : 0;
 }
 
 ZqxOpeningResult BuildOpeningBlock(const unsigned char* der, uint32_t derLength, const char* broker,

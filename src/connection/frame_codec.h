@@ -63,6 +63,9 @@ enum ZqxOpeningResult : int32_t {
     ZQX_OPENING_RSA_FAILED = 2,  // the key is not 1024 bits, or the encryption failed
 };
 
+// 1 when der is exactly one DER RSAPublicKey (PKCS #1) of length bytes, nothing before or after.
+int IsRsaPublicKeyDer(const unsigned char* der, uint32_t length);
+
 // The 133-byte opening block: "ZQTR1" and the PKCS #1 v1.5 encryption of the key block
 // (passphrase, 0x00, the 64-byte broker field NUL-filled after its text) under the RSA public
 // key in der. broker is read up to its NUL and never beyond 64 bytes.

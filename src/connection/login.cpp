@@ -2,6 +2,7 @@
 // key under the login servers' RSA key, take the acknowledgement, send the login request and
 // read its answer. Servers are tried once each per call, in list order from a random start.
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,8 +37,9 @@ CRavuZaduve::CLoginAttempt::CLoginAttempt(CRavuZaduve& owner, int automaticLogin
 }
 
 TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
-    if (!side) return Fail(1, kZqxTextTraderNoMemory);
-    if (side->accountIDRefusal) return Fail(1, side->accountIDRefusal);
+    // The account ID and the MAC text as they stand now: the host may have written them (a
+    // trader without its side record refuses here too).
+    if (const char* refusal = trader.RequestHeadRefusal()) return Fail(1, refusal);
     if (const char* bad = UnsafeTaskText()) return Fail(1, bad);
     // The accepted password is kept for every later request and the automatic logins; one the
     // trader cannot hold whole would log in and then send a cut one.
@@ -46,8 +48,18 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
         return Fail(1, kZqxTextPasswordTooLong);
 
     ZqxLoginServer servers[8];
-    const int count = ZqxParseTradeServers(trader.tradeServers, 8, servers);
-    if (count == 0) return Fail(3, kZqxTextNoTradeServer);
+    ZqxServerProblem problem;
+    const int count = ZqxParseTradeServers(trader.tradeServers, 8, servers, &problem);
+    if (count == 0) {
+        // Texts were given: the report says what is wrong with the first bad one.
+        if (problem.verdict == ZQX_SERVER_BAD_TEXT) return Fail(3, kZqxTextBadTradeServer);
+        if (problem.verdict == ZQX_SERVER_BAD_PORT) {
+            char message[sizeof(problem.text) + 128];
+            std::snprintf(message, sizeof(message), kZqxTextBadServerPort, problem.text);
+            return Fail(3, message);
+        }
+        return Fail(3, kZqxTextNoTradeServer);
+    }
     const int first =
         static_cast<int>(ZqxLoginRandom(ZqxGetTickCount()) % static_cast<uint32_t>(count));
     if (Stopping()) return TRT_ERROR;
@@ -62,6 +74,8 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
         std::memset(proxyMessage, 0, sizeof(proxyMessage));
         if (ConnectServer(s, servers[cur].host, servers[cur].port, trader.proxy, proxyMessage)) {
             result = OnServer(s);
+        } else {
+            NoteDetail(ConnectFailureDetail());
         }
         if (result.outcome == Outcome::kAccepted) {
             *sock = s;
@@ -97,8 +111,22 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::SendOpening(ZQX_SOC
         side->loginServerKey, static_cast<uint32_t>(side->loginServerKeyLength), trader.broker,
         passphrase, opening);
     OPENSSL_cleanse(passphrase, sizeof(passphrase));  // a store the compiler keeps
-    if (built == zqx::ZQX_OPENING_BAD_KEY) return Report(1, kZqxTextRsaInitFailed);
-    if (built != zqx::ZQX_OPENING_OK) return Report(1, kZqxTextRsaFailed);
+    if (built != zqx::ZQX_OPENING_OK) {
+        // OpenSSL's reason, if it gave one, for the log.
+        char reason[160] = "";
+        const unsigned long error = ERR_get_error();
+        ERR_clear_error();
+        if (error != 0) ERR_error_string_n(error, reason, sizeof(reason));
+        char detail[320];
+        std::snprintf(detail, sizeof(detail), "login servers' key (%d bytes): %s",
+                      static_cast<int>(side->loginServerKeyLength),
+                      side->loginServerKeyLength == 0 ? "none was given (SetLoginServerKey)"
+                      : reason[0] != '\0'             ? reason
+                                                      : "not a 1024-bit RSA public key");
+        NoteDetail(detail);
+        return Report(
+            1, built == zqx::ZQX_OPENING_BAD_KEY ? kZqxTextRsaInitFailed : kZqxTextRsaFailed);
+    }
     if (Stopping()) return Done();
     if (ZqxSend(s, opening, sizeof(opening)) < static_cast<int>(sizeof(opening)))
         return NextServer(kZqxTextConnectSendFailed);
@@ -133,6 +161,9 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::SendLoginRequest(ZQ
     local.Attach(s);
     local.GetIP(ip, sizeof(ip));
     GetMacForAddress(ip, trader.macAddr, sizeof(trader.macAddr));
+    // What the system lists goes into every later line: it is held to the host's rule.
+    if (!zqx::FieldIsTerminatedAndPlain(trader.macAddr, sizeof(trader.macAddr)))
+        std::memset(trader.macAddr, 0, sizeof(trader.macAddr));
     char serial[512];
     if (GetDiskSerial(serial, sizeof(serial), 0) != 0) serial[0] = '\0';
 
@@ -160,7 +191,9 @@ CRavuZaduve::CLoginAttempt::Step CRavuZaduve::CLoginAttempt::ReceiveAnswer(ZQX_S
     char answer[zqx::kLoginTextSize];
     unsigned char work[zqx::kFrameMax];
     const int received = zqx::RecvFrame(s, &trader.desKey, answer, work, &watch);
-    if (received < 0) return Done();
+    // The request is out and its outcome is not known: a host's login hears at once what a
+    // missing answer would have told it, rather than nothing at all.
+    if (received < 0) return Report(14, kZqxTextLoginRecvTimeout);
     if (received == 0) return NextServer(kZqxTextLoginRecvTimeout);
 
     char field[32];
@@ -197,6 +230,10 @@ const char* CRavuZaduve::CLoginAttempt::UnsafeTaskText() const {
 void CRavuZaduve::CLoginAttempt::Tell(int logCode, const char* prefix, int32_t code,
                                       const char* text) {
     trader.Log2(logCode, prefix, text);
+    if (logCode == 0) {
+        for (int i = 0; i < detailCount; ++i)
+            trader.Log2(0, "2|", details[i]);
+    }
     if (!automatic) {
         CZqxError error = zqx::MakeError(code, text);
         trader.OnLoginResult(&error, nullptr, task->requestID);
@@ -206,4 +243,9 @@ void CRavuZaduve::CLoginAttempt::Tell(int logCode, const char* prefix, int32_t c
 TRT CRavuZaduve::CLoginAttempt::Fail(int32_t code, const char* text) {
     Tell(0, "2|", code, text);
     return TRT_ERROR;
+}
+
+void CRavuZaduve::CLoginAttempt::NoteDetail(const char* text) {
+    if (text == nullptr || *text == '\0' || detailCount >= 8) return;
+    std::snprintf(details[detailCount++], sizeof(details[0]), "%s", text);
 }

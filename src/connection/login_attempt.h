@@ -49,10 +49,13 @@ private:
 
     // The host's texts go into the login line as they are; NULL when they all may.
     const char* UnsafeTaskText() const;
-    // Logs the text on the channel with the prefix and, unless automatic, tells the callback.
+    // Logs the text on the channel with the prefix (on code 0 followed by the details noted on
+    // the way, each a "2|" line of its own) and, unless automatic, tells the callback.
     void Tell(int logCode, const char* prefix, int32_t code, const char* text);
     // A failure logged under code 0 ("2|") and told; always TRT_ERROR.
     TRT Fail(int32_t code, const char* text);
+    // Keeps an ASCII detail of a failed step (the address and the system's reason) for Fail.
+    void NoteDetail(const char* text);
     bool Stopping() const { return trader.stopRequested != 0; }
 
     CRavuZaduve& trader;
@@ -63,4 +66,7 @@ private:
     zqx::TraderSide* const side;
     // The receive waits end at once on a stop request (its store sets the task event).
     const zqx::ZqxLoginWatch watch;
+    // One detail per server tried, at most.
+    char details[8][336] = {};
+    int detailCount = 0;
 };

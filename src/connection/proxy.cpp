@@ -25,9 +25,62 @@ const int kHttpRequestBytes = 512;
 const int kHttpReplyBytes = 511;
 const int kHttpMinReply = 12;
 
+// What this thread's connection attempt saw, for ConnectFailureDetail (ASCII): where it was
+// (the server, or the proxy and the target) and what the last exchange with it gave.
+thread_local char t_where[160];
+thread_local char t_seen[160];
+thread_local char t_detail[336];  // where, ": ", what was seen
+
+void Seen(const char* what, int error) {
+    char reason[96] = "";
+    if (error != 0) ZqxSocketErrorText(error, reason, sizeof(reason));
+    std::snprintf(t_seen, sizeof(t_seen), "%s%s%s", what, error != 0 ? ": " : "", reason);
+}
+
+// true when the field's text (up to its first NUL or its width) holds no control character.
+bool NoControl(const char* field, size_t width) {
+    const size_t length = strnlen(field, width);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 int Fail(char* message, const char* reason) {
     if (message) CopyText(message, ZQX_CONNECT_MESSAGE_BYTES, reason);
+    std::snprintf(t_detail, sizeof(t_detail), "%s: %s", t_where,
+                  t_seen[0] != '\0' ? t_seen : "the request cannot be made for this target");
     return 0;
+}
+
+// A reply as the log shows it: the status line of an HTTP reply, else the first bytes in hex.
+void SeenReply(const unsigned char* reply, int n, bool http) {
+    char shown[64] = "";
+    if (http) {
+        int end = 0;
+        while (end < n && end < 60 && reply[end] >= 0x20 && reply[end] < 0x7F)
+            ++end;
+        std::snprintf(shown, sizeof(shown), "\"%.*s\"", end, reinterpret_cast<const char*>(reply));
+    } else {
+        for (int i = 0; i < n && i < 8; ++i)
+            std::snprintf(shown + 3 * i, sizeof(shown) - 3 * i, "%02x ", reply[i]);
+    }
+    char text[96];
+    std::snprintf(text, sizeof(text), "the proxy answered %s", shown);
+    Seen(text, 0);
+}
+
+// A receive of one proxy reply, noting what came (or why nothing did) for the log.
+int RecvReply(ZQX_SOCKET sock, void* reply, int size, bool http = false) {
+    const int n = ZqxRecv(sock, reply, size);
+    if (n > 0)
+        SeenReply(static_cast<const unsigned char*>(reply), n, http);
+    else if (n == 0)
+        Seen("the proxy closed the connection", 0);
+    else
+        Seen("no reply", ZqxSocketLastError());
+    return n;
 }
 
 struct Credentials {
@@ -46,7 +99,9 @@ void ReadCredentials(const CZqxProxy& proxy, Credentials* c) {
 }
 
 bool SendAll(ZQX_SOCKET sock, const void* data, int length) {
-    return ZqxSend(sock, data, length) == length;
+    const int sent = ZqxSend(sock, data, length);
+    if (sent != length) Seen("send to the proxy", sent < 0 ? ZqxSocketLastError() : 0);
+    return sent == length;
 }
 
 void PutPort(unsigned char* at, int port) {
@@ -55,6 +110,8 @@ void PutPort(unsigned char* at, int port) {
 }
 
 int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
+    std::snprintf(t_where, sizeof(t_where), "trade server %s:%d", host ? host : "", port);
+    t_seen[0] = '\0';
     if (!host) return Fail(message, kZqxTextResolveFailed);
     uint32_t address = ZqxInetAddr(host);
     if (address == ZQX_INADDR_NONE) {
@@ -63,10 +120,15 @@ int ConnectDirect(ZQX_SOCKET sock, const char* host, int port, char* message) {
             if (attempt > 0) ZqxSleep(kResolvePauseMs);
             resolved = ZqxResolveIPv4(host, &address) == 1;
         }
-        if (!resolved) return Fail(message, kZqxTextResolveFailed);
+        if (!resolved) {
+            Seen("the name has no IPv4 address, or the look-up failed", 0);
+            return Fail(message, kZqxTextResolveFailed);
+        }
     }
-    if (ZqxConnectIPv4(sock, address, static_cast<uint16_t>(port)) != 0)
+    if (ZqxConnectIPv4(sock, address, static_cast<uint16_t>(port)) != 0) {
+        Seen("connect", ZqxSocketLastError());
         return Fail(message, kZqxTextServerConnectFailed);
+    }
     return 1;
 }
 
@@ -80,7 +142,7 @@ int TunnelSocks4(ZQX_SOCKET sock, const char* host, int port, char* message) {
     request[8] = 0x00;
     if (!SendAll(sock, request, sizeof(request))) return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char reply[8];
-    int n = ZqxRecv(sock, reply, sizeof(reply));
+    int n = RecvReply(sock, reply, sizeof(reply));
     if (n < 2 || reply[1] != 0x5A) return Fail(message, kZqxTextProxyTunnelFailed);
     return 1;
 }
@@ -95,7 +157,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
     if (!SendAll(sock, greeting, sizeof(greeting))) return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char choice[2];
     // Both bytes are needed: the second is the method the proxy chose.
-    if (ZqxRecv(sock, choice, sizeof(choice)) < 2 || choice[0] != 0x05)
+    if (RecvReply(sock, choice, sizeof(choice)) < 2 || choice[0] != 0x05)
         return Fail(message, kZqxTextProxyTunnelFailed);
 
     if (choice[1] == 0x02) {
@@ -113,7 +175,8 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
         OPENSSL_cleanse(auth, sizeof(auth));  // it held the password
         if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
         unsigned char verdict[2];
-        if (ZqxRecv(sock, verdict, sizeof(verdict)) < 2 || verdict[0] != 0x01 || verdict[1] != 0x00)
+        if (RecvReply(sock, verdict, sizeof(verdict)) < 2 || verdict[0] != 0x01 ||
+            verdict[1] != 0x00)
             return Fail(message, kZqxTextProxyTunnelFailed);
     } else if (choice[1] != 0x00) {
         return Fail(message, kZqxTextProxyTunnelFailed);
@@ -139,7 +202,7 @@ int TunnelSocks5(ZQX_SOCKET sock, const char* host, int port, const Credentials&
     if (!SendAll(sock, request, static_cast<int>(at)))
         return Fail(message, kZqxTextProxyTunnelFailed);
     unsigned char reply[10];
-    int n = ZqxRecv(sock, reply, sizeof(reply));
+    int n = RecvReply(sock, reply, sizeof(reply));
     if (n < 2 || reply[1] != 0x00) return Fail(message, kZqxTextProxyTunnelFailed);
     return 1;
 }
@@ -182,7 +245,7 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
     if (!sent) return Fail(message, kZqxTextProxyTunnelFailed);
 
     char reply[kHttpReplyBytes + 1];
-    int n = ZqxRecv(sock, reply, kHttpReplyBytes);
+    int n = RecvReply(sock, reply, kHttpReplyBytes, true);
     if (n < kHttpMinReply) return Fail(message, kZqxTextProxyTunnelFailed);
     for (int i = 0; i < n; ++i)
         if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<char>(reply[i] - 'a' + 'A');
@@ -196,17 +259,48 @@ int TunnelHttp(ZQX_SOCKET sock, const char* host, int port, const Credentials& c
 
 }  // namespace
 
+bool ZqxProxyTextsArePlain(const CZqxProxy& proxy) {
+    return NoControl(proxy.ProxyHost, sizeof(proxy.ProxyHost)) &&
+           NoControl(proxy.ProxyUser, sizeof(proxy.ProxyUser)) &&
+           NoControl(proxy.ProxyPassword, sizeof(proxy.ProxyPassword));
+}
+
 int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy, char* message) {
-    if (!proxy || proxy->ProxyType == ZQX_PROXY_NONE)
-        return ConnectDirect(sock, host, port, message);
+    t_detail[0] = '\0';
+    t_seen[0] = '\0';
+    const bool plainHost = host && NoControl(host, std::strlen(host)) && !std::strchr(host, ' ');
+    std::snprintf(t_where, sizeof(t_where), "trade server %s:%d",
+                  plainHost ? host : "(a name with control characters or spaces)", port);
+    if (host && !plainHost) return Fail(message, kZqxTextBadTradeServer);
+    if (port <= 0 || port > 65535) {
+        Seen("the port is not a number from 1 to 65535", 0);
+        return Fail(message, kZqxTextServerConnectFailed);
+    }
+    const bool tunnelled = proxy && proxy->ProxyType != ZQX_PROXY_NONE;
+    if (tunnelled && !ZqxProxyTextsArePlain(*proxy)) {
+        Seen("the proxy's host, user or password holds control characters", 0);
+        return Fail(message, kZqxTextBadProxySettings);
+    }
+    if (!tunnelled) return ConnectDirect(sock, host, port, message);
 
     // The proxy is given by address only; a name there is never looked up.
     char proxyHost[sizeof(proxy->ProxyHost) + 1];
     zqx::CopyBounded(proxyHost, proxy->ProxyHost, sizeof(proxy->ProxyHost));
     uint32_t proxyAddress = ZqxInetAddr(proxyHost);
-    if (proxyAddress == ZQX_INADDR_NONE ||
-        ZqxConnectIPv4(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF)) != 0)
+    static const char* const kKinds[] = {"", "socks4", "socks5", "http"};
+    const unsigned kind = static_cast<unsigned>(proxy->ProxyType);
+    std::snprintf(t_where, sizeof(t_where), "%s proxy %s:%d, to %s:%d",
+                  kind < 4 ? kKinds[kind] : "http", proxyHost, proxy->ProxyPort & 0xFFFF,
+                  host ? host : "", port);
+    t_seen[0] = '\0';
+    if (proxyAddress == ZQX_INADDR_NONE) {
+        Seen("the proxy host is no IPv4 address text (proxies are given by address)", 0);
         return Fail(message, kZqxTextProxyConnectFailed);
+    }
+    if (ZqxConnectIPv4(sock, proxyAddress, static_cast<uint16_t>(proxy->ProxyPort & 0xFFFF)) != 0) {
+        Seen("connect to the proxy", ZqxSocketLastError());
+        return Fail(message, kZqxTextProxyConnectFailed);
+    }
 
     Credentials credentials;
     ReadCredentials(*proxy, &credentials);
@@ -224,6 +318,10 @@ int ConnectServer(ZQX_SOCKET sock, const char* host, int port, CZqxProxy* proxy,
     }
     OPENSSL_cleanse(&credentials, sizeof(credentials));
     return result;
+}
+
+const char* ConnectFailureDetail() {
+    return t_detail;
 }
 
 void Base64Encode(const char* text, char* out) {

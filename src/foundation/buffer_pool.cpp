@@ -8,15 +8,16 @@
 #include <new>
 
 #include "ZqxSync.h"
+#include "platform/zqx_interlocked.h"
 
 namespace {
 
 EBufferSlab* LoadLane(EBufferSlab* const* lane) {
-    return __atomic_load_n(lane, __ATOMIC_ACQUIRE);
+    return ZqxInterlockedReadPointer(lane);
 }
 
 void StoreLane(EBufferSlab** lane, EBufferSlab* slab) {
-    __atomic_store_n(lane, slab, __ATOMIC_RELEASE);
+    ZqxInterlockedStorePointer(lane, slab);
 }
 
 // lanes beyond the array would be read and written out of bounds.
@@ -64,7 +65,9 @@ EBufferSlab* EBufferPool::NewSlab() {
 void* EBufferPool::Alloc() {
     uint32_t lanesInUse = LanesInUse(laneCount);
     for (uint32_t attempt = 0; attempt < lanesInUse; ++attempt) {
-        uint32_t i = static_cast<uint32_t>(laneCounter.fetch_add(1)) % lanesInUse;
+        // The counter's value before the increment selects the lane.
+        const uint32_t i =
+            (static_cast<uint32_t>(ZqxInterlockedIncrement(&laneCounter)) - 1u) % lanesInUse;
         EBufferSlab* slab = LoadLane(&lanes[i]);
         ZqxEnterLock(&slab->lock);
         // Another thread replaced the lane's slab between the read and the lock: this slab may

@@ -36,7 +36,7 @@ EBufferPool* ZqxCreatePool(uint32_t blockSize, uint32_t slabBlocks, uint32_t ali
     pool->blockSize = blockSize;
     pool->slabBlocks = slabBlocks;
     pool->laneCount = laneCount;
-    pool->laneCounter.store(0);
+    pool->laneCounter = 0;
     pool->totalBlocks = 0;
     pool->spareHead = nullptr;
     pool->spareTail = nullptr;

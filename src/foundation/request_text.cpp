@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ZqxTextFields.h"
+#include "foundation/zqx_texts.h"
 
 namespace zqx {
 
@@ -26,6 +27,18 @@ bool RequestTextIsSafe(const char* field, size_t width) {
 
 bool RequestTextIsPlain(const char* field, size_t width) {
     return NoByte(field, width, [](unsigned char c) { return c == '|' || c < 0x20 || c == 0x7f; });
+}
+
+bool FieldIsTerminatedAndPlain(const char* field, size_t width) {
+    return field != nullptr && strnlen(field, width) < width && RequestTextIsPlain(field, width);
+}
+
+const char* RequestHeadRefusal(const char* accountID, size_t accountWidth, const char* macAddr,
+                               size_t macWidth) {
+    if (strnlen(accountID, accountWidth) >= accountWidth) return kZqxTextAccountIDTooLong;
+    if (!RequestTextIsPlain(accountID, accountWidth)) return kZqxTextBadAccountID;
+    if (!FieldIsTerminatedAndPlain(macAddr, macWidth)) return kZqxTextBadMacAddr;
+    return nullptr;
 }
 
 const char* FindUnsafeField(std::initializer_list<RequestField> fields) {

@@ -25,6 +25,17 @@ bool RequestTextIsSafe(const char* field, size_t width);
 // true when the text of the field holds no '|' and no control character (CR, LF among them).
 bool RequestTextIsPlain(const char* field, size_t width);
 
+// true when the field's text ends inside the field and holds no '|' and no control character:
+// what the head fields of every line (the account ID, the MAC text) must be at each use, as
+// the host may write them through the pointers it is given.
+bool FieldIsTerminatedAndPlain(const char* field, size_t width);
+
+// Why the account ID and the MAC text cannot open a request line, or NULL. The account ID
+// that does not end inside its field is too long; one that holds a bar or a control
+// character, like such a MAC text, is refused with its own message.
+const char* RequestHeadRefusal(const char* accountID, size_t accountWidth, const char* macAddr,
+                               size_t macWidth);
+
 // The message of the first field whose text would break the request line, or NULL.
 const char* FindUnsafeField(std::initializer_list<RequestField> fields);
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "TListBuffer.h"
 #include "ZqxRecords.h"
@@ -37,9 +39,20 @@ struct TraderSide {
     // The socket error of the last send that failed in SendDes (ZqxSocketLastError), 0 when
     // it went out short or did not fit a frame; the task thread logs it with the loss.
     int32_t sendError = 0;
-    // Why the account ID given to the constructor cannot go into a request line (GBK), or NULL:
-    // it goes out as it is in every line, so a bar, a line break or a cut would change them.
+    // The constructor's verdict on the account ID it was given (GBK), or NULL: one longer than
+    // the field was cut, and a cut one would go out as another account's. What the field holds
+    // is checked afresh at every use (RequestHeadRefusal).
     const char* accountIDRefusal = nullptr;
+
+    // -- task queue (under taskLock)
+    // Records before it in tasks were taken (and zeroed); the queue is tasks[taskHead, num).
+    int32_t taskHead = 0;
+    // Tasks ever taken: with the untaken ones, a task's place in the sequence of the queue.
+    uint64_t tasksTaken = 0;
+    // The place of the first task of the latest queued set of the server's re-queries; valid
+    // when requeryQueued.
+    uint64_t requeryAt = 0;
+    bool requeryQueued = false;
 
     // -- pending orders
     // OrderIDs of the pending orders handed out or deleted since the last save that reached
@@ -50,10 +63,13 @@ struct TraderSide {
     // -- the book's kept look-ups, made on first use and owned by the book (book_state.h)
     BookIndex* index = nullptr;
     OrdersIniView* ordersIni = nullptr;
+    // The missing folders the user has been told of (ReportMissingFolder), once each.
+    std::vector<std::string> missingFolders;
 };
 
-// Makes the trader's record afresh (a stale one at the same address goes); NULL when memory ran
-// out. Only the trader's constructor calls it.
+// Makes the trader's record afresh; NULL when memory ran out. Only the trader's constructor calls
+// it. A stale record at the same address (a trader that was never destroyed) goes; the book's
+// parts it held are lost with that trader.
 TraderSide* MakeTraderSide(const CRavuZaduve* trader);
 
 // The trader's record; NULL only when its constructor could not make one. The record's fields

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CRavuZaduve.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/pending_file.h"
@@ -48,7 +49,8 @@ ZQX_ERRCODE CRavuZaduve::DeletePendingOrder(const char* orderID) {
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         if (zqx::IsPendingOrder(items[i]) && zqx::FieldEquals(items[i].OrderID, orderID)) {
             // Until a save succeeds the file still holds it; the load must not bring it back.
-            if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[i])) OnOutOfMemory();
+            if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[i]))
+                zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
             orders.Delete(i, 1);
             SavePendingOrder();
             return 0;
@@ -57,7 +59,7 @@ ZQX_ERRCODE CRavuZaduve::DeletePendingOrder(const char* orderID) {
     return 13;
 }
 
-int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) {
+int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) try {
     // Without a place to hand it to, an order taken from the list would be lost.
     if (out == nullptr) return 0;
     CAutoLock lock(&queryLock);
@@ -79,13 +81,17 @@ int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) {
     Log(3008, text);
 
     // Until a save succeeds the file still holds it; the load must not bring it back.
-    if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[at])) OnOutOfMemory();
+    if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[at]))
+        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
     orders.Delete(at, 1);
     SavePendingOrder();
     return 1;
+} catch (...) {
+    zqx::CallFailed(*this);
+    return 0;
 }
 
-void CRavuZaduve::LogPendings() {
+void CRavuZaduve::LogPendings() try {
     CAutoLock lock(&queryLock);
     const CZqxOrder* items = zqx::Orders(orders);
     char text[1024];
@@ -98,4 +104,6 @@ void CRavuZaduve::LogPendings() {
         Log(3005, text);
     }
     Log(3005, "");
+} catch (...) {
+    zqx::CallFailed(*this);
 }

@@ -9,6 +9,8 @@
 
 #include "CRavuZaduve.h"
 #include "ZqxTextFields.h"
+#include "book/book_state.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/zqx_texts.h"
 #include "orders/pending_file.h"
 #include "orders/pending_gone.h"
@@ -35,7 +37,7 @@ void RemoveStrayTemporaries(const std::string& folder) {
 
 }  // namespace
 
-void CRavuZaduve::SavePendingOrder() {
+void CRavuZaduve::SavePendingOrder() try {
     CAutoLock lock(&queryLock);
     const std::string file = zqx::BuildPendingFile(
         zqx::Orders(orders), orders.GetNum() > 0 ? static_cast<size_t>(orders.GetNum()) : 0);
@@ -54,15 +56,20 @@ void CRavuZaduve::SavePendingOrder() {
                 ? kZqxTextPendingNotSaved
                 : kZqxTextPendingPartlySaved;
         Log(0, text);
+        if (result < 0)
+            zqx::ReportMissingFolder(
+                this, zqx::PendingFolder(workingPath, accountInfo.Platform, accountInfo.AccountID));
         CZqxError error = {};
         error.ErrorCode = 1;
         CopyText(error.ErrorMsg, sizeof(error.ErrorMsg), WithoutKind(text));
-        OnErrorMessage(&error);
+        zqx::Notify(*this, &CRavuZaduve::OnErrorMessage, &error);
     }
     LogPendings();
+} catch (...) {
+    zqx::CallFailed(*this);
 }
 
-void CRavuZaduve::LoadPendingOrder() {
+void CRavuZaduve::LoadPendingOrder() try {
     CAutoLock lock(&queryLock);
     // The file replaces the pending orders of the book; the other orders keep their order.
     CZqxOrder* items = zqx::Orders(orders);
@@ -102,13 +109,15 @@ void CRavuZaduve::LoadPendingOrder() {
         if (!added) {
             // Rewriting the file from a book that lacks its orders would destroy them on disk:
             // keep the file for the next load.
-            OnOutOfMemory();
+            zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
             LogPendings();
             return;
         }
     }
-    if (!SortOrders()) OnOutOfMemory();
+    if (!SortOrders()) zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
     // The save replaces the file whole (a wrong magic gives way to a file with the magic and no
     // records), so it is not deleted first: a failed rewrite keeps what was loaded.
     SavePendingOrder();
+} catch (...) {
+    zqx::CallFailed(*this);
 }

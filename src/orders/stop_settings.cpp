@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "CRavuZaduve.h"
+#include "book/book_state.h"
 #include "foundation/book_codes.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 #include "orders/stop_file.h"
@@ -317,7 +319,7 @@ void OrderStopEntries(CZqxStopSettings* settings, char direction) {
 
 }  // namespace zqx
 
-int CRavuZaduve::LoadStopOrder() {
+int CRavuZaduve::LoadStopOrder() try {
     CAutoLock lock(&queryLock);
     StopLoad load;
     load.folder = zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
@@ -348,9 +350,12 @@ int CRavuZaduve::LoadStopOrder() {
     }
     LogStops();
     return result;
+} catch (...) {
+    zqx::CallFailed(*this);
+    return 1;
 }
 
-int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) {
+int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) try {
     CAutoLock lock(&queryLock);
     const std::string folder =
         zqx::StopFolder(workingPath, accountInfo.Platform, accountInfo.AccountID);
@@ -358,11 +363,17 @@ int CRavuZaduve::SaveStopOrder(CZqxPositionEx* position, int logAfter) {
     for (CZqxPositionEx* p = positions; p != nullptr; p = p->Next) {
         if (position != nullptr && p != position) continue;
         if (position == nullptr && WrittenEarlier(positions, p)) continue;
-        if (WriteStopFile(*p, folder, WriteAlways) != 1) result = 1;
+        if (WriteStopFile(*p, folder, WriteAlways) != 1) {
+            result = 1;
+            zqx::ReportMissingFolder(this, folder);
+        }
         if (position != nullptr) break;
     }
     if (logAfter != 0) LogStops();
     return result;
+} catch (...) {
+    zqx::CallFailed(*this);
+    return 1;
 }
 
 int CRavuZaduve::CheckStopOrderVolume(CZqxPositionEx* position) {

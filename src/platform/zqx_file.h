@@ -72,6 +72,10 @@ inline bool ZqxIdentityIsProof(const ZqxFileIdentity& identity, long long now) {
 // 1 when the file is gone afterwards (also when there was none), 0 when it could not go.
 int ZqxDeleteFile(const char* path);
 
+// 1 when path is an existing folder, 0 when nothing is there, -1 when the system cannot tell
+// (no access, or something else lies there).
+int ZqxFolderExists(const char* path);
+
 // The names (not paths) of the regular files in folder, in no particular order; empty when
 // the folder is missing or unreadable.
 std::vector<std::string> ZqxListFiles(const char* folder);

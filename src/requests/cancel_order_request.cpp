@@ -9,7 +9,7 @@
 #include "foundation/zqx_texts.h"
 
 TRT CRavuZaduve::TaskCancelOrder(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     const CZqxOrder& order = task->order;
     const char* bad = zqx::FindUnsafeField({
         {order.OrderID, sizeof(order.OrderID), kZqxTextBadOrderID},

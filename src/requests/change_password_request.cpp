@@ -1,6 +1,7 @@
 // Request 6023: password change. The trading password (kind 0) is checked against the one the
-// trader logged in with before anything goes out; other kinds are the server's to check. The
-// trader's stored password is not changed here.
+// trader logged in with before anything goes out, and a new one the login could not send whole
+// is refused; other kinds are the server's to check. The trader's stored password is not
+// changed here.
 #include <openssl/crypto.h>
 
 #include <cstdio>
@@ -29,7 +30,7 @@ private:
 }  // namespace
 
 TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     zqx::BoundedText<64> current(task->params[0]);
     zqx::BoundedText<64> replacement(task->params[1]);
     char request[1024];
@@ -48,6 +49,10 @@ TRT CRavuZaduve::TaskChangePassword(ZQX_SOCKET sock, TaskInfo* task) {
         {task->params[0], sizeof(task->params[0]), kZqxTextBadCurrentPassword},
         {task->params[1], sizeof(task->params[1]), kZqxTextBadNewPassword},
     });
+    // The new trading password is the one every later login sends: one the login would refuse
+    // would leave an account that can no longer log in through this trader.
+    if (!bad && task->values[0] == 0 && std::strlen(replacement.text) >= sizeof(password))
+        bad = kZqxTextNewPasswordTooLong;
     if (bad) {
         CZqxError error = zqx::RequestRefusal(bad);
         OnChangePasswordResult(&error, task->requestID);

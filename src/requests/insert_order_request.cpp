@@ -8,7 +8,7 @@
 #include "requests/order_fields.h"
 
 TRT CRavuZaduve::TaskInsertOrder(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     const zqx::CharText direction(zqx::ValueChar(task->values[0]));
     const zqx::CharText offset(zqx::ValueChar(task->values[1]));
     const zqx::CharText hedge(zqx::ValueChar(task->values[2]));

@@ -7,7 +7,7 @@
 #include "requests/order_fields.h"
 
 TRT CRavuZaduve::TaskQueryMaxVolume(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     const char direction = zqx::ValueChar(task->values[0]);
     const char extraFlag = zqx::ValueChar(task->values[5]);
     zqx::ShareholderFields holder;

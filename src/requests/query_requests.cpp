@@ -25,14 +25,14 @@ TRT CRavuZaduve::SendHeadQuery(ZQX_SOCKET sock, TaskInfo* task, int logCode, con
 }
 
 TRT CRavuZaduve::TaskQueryAccount(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     char log[kLineSize];
     std::snprintf(log, sizeof(log), "R|%s||", accountInfo.AccountID);
     return SendHeadQuery(sock, task, 3149, log, 6012);
 }
 
 TRT CRavuZaduve::TaskQueryPosition(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     // The answers rebuild the positions from nothing.
     ClearPosition();
     char log[kLineSize];
@@ -41,7 +41,7 @@ TRT CRavuZaduve::TaskQueryPosition(ZQX_SOCKET sock, TaskInfo* task) {
 }
 
 TRT CRavuZaduve::TaskQueryTrade(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     ClearTrade();
     char log[kLineSize];
     std::snprintf(log, sizeof(log), "R|%s|||", accountInfo.AccountID);
@@ -49,7 +49,7 @@ TRT CRavuZaduve::TaskQueryTrade(ZQX_SOCKET sock, TaskInfo* task) {
 }
 
 TRT CRavuZaduve::TaskQueryOrder(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     ClearOrder();
     char log[kLineSize];
     std::snprintf(log, sizeof(log), "R|%s|", accountInfo.AccountID);
@@ -58,7 +58,7 @@ TRT CRavuZaduve::TaskQueryOrder(ZQX_SOCKET sock, TaskInfo* task) {
 }
 
 TRT CRavuZaduve::TaskQueryTradeByDate(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     char line[kLineSize];
     std::snprintf(line, sizeof(line), "R|%s|%i|%i|", accountInfo.AccountID, task->values[0],
                   task->values[1]);
@@ -71,7 +71,7 @@ TRT CRavuZaduve::TaskQueryTradeByDate(ZQX_SOCKET sock, TaskInfo* task) {
 }
 
 TRT CRavuZaduve::TaskQueryTradeNumber(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     {
         // The keys stay, so lookups still find each exchange until the answer refills it.
         CAutoLock lock(&queryLock);
@@ -86,7 +86,7 @@ TRT CRavuZaduve::TaskQueryTradeNumber(ZQX_SOCKET sock, TaskInfo* task) {
 }
 
 TRT CRavuZaduve::TaskQueryBankTransfer(ZQX_SOCKET sock, TaskInfo* task) {
-    if (task == nullptr || RefuseForAccountID(task)) return TRT_DONE;
+    if (task == nullptr || RefuseForRequestHead(task)) return TRT_DONE;
     char log[kLineSize];
     std::snprintf(log, sizeof(log), "R|%s|", accountInfo.AccountID);
     return SendHeadQuery(sock, task, 3160, log, 4005);

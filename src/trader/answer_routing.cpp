@@ -52,10 +52,12 @@ int CRavuZaduve::ProcessData(CRequestManage& pending, TaskInfo* task, const char
                 final = 0;
                 continue;
             case kRequeryBook:
-                Request_6019("");
-                Request_6014();
-                Request_6012();
-                Request_6013();
+                if (!RequeryStillQueued()) {
+                    Request_6019("");
+                    Request_6014();
+                    Request_6012();
+                    Request_6013();
+                }
                 final = 0;
                 continue;
             default:

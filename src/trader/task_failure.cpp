@@ -1,6 +1,7 @@
 // Telling the host that a task failed: its callback hears code 14 with the transport's message,
 // and the task type's traffic channel gets the synthesized answer "A|14|<message>|". A trader
-// whose account ID would break every request line refuses each task through the same callbacks.
+// whose account ID or MAC text would break every request line refuses each task through the
+// same callbacks.
 #include <cstdio>
 #include <cstring>
 
@@ -76,9 +77,16 @@ void CRavuZaduve::ReportTaskFailure(const TaskInfo* task, const char* message) {
     route->tell(*this, &error, task->requestID);
 }
 
-bool CRavuZaduve::RefuseForAccountID(const TaskInfo* task) {
+const char* CRavuZaduve::RequestHeadRefusal() const {
     const zqx::TraderSide* side = Side();
-    const char* refusal = side ? side->accountIDRefusal : kZqxTextTraderNoMemory;
+    if (!side) return kZqxTextTraderNoMemory;
+    if (side->accountIDRefusal) return side->accountIDRefusal;
+    return zqx::RequestHeadRefusal(accountInfo.AccountID, sizeof(accountInfo.AccountID), macAddr,
+                                   sizeof(macAddr));
+}
+
+bool CRavuZaduve::RefuseForRequestHead(const TaskInfo* task) {
+    const char* refusal = RequestHeadRefusal();
     if (refusal == nullptr) return false;
     // Like the other local refusals: the callback alone, nothing on the traffic channel.
     const FailureRoute* route = task ? RouteOf(task->taskType) : nullptr;

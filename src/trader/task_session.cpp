@@ -68,7 +68,7 @@ void CRavuZaduve::CTaskSession::RunLoginTask() {
     std::memset(trader.password, 0, sizeof(trader.password));
     // Without the trader's send state no connection could be kept: refused as any task is.
     if (!side) {
-        trader.RefuseForAccountID(&current);
+        trader.RefuseForRequestHead(&current);
         return;
     }
     const ZQX_SOCKET before = trader.socket;
@@ -93,7 +93,7 @@ void CRavuZaduve::CTaskSession::RunLoginTask() {
 void CRavuZaduve::CTaskSession::RunOperationTask() {
     // An account ID that would break the request lines refuses every task before any
     // operation, the adapter's own included, builds a line with it.
-    if (trader.RefuseForAccountID(&current)) return;
+    if (trader.RefuseForRequestHead(&current)) return;
     side->sendClosedSocket = 0;
     TRT result = TRT_DONE;
     if (!DispatchTask(&result)) return;

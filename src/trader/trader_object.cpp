@@ -64,13 +64,12 @@ CRavuZaduve::CRavuZaduve(ZQX_PLATFORM platform, const char* accountID, uint32_t 
 
     CopyText(accountInfo.AccountID, sizeof(accountInfo.AccountID), accountID);
     accountInfo.Platform = platform;
-    // Without its side record the trader refuses every task (RefuseForAccountID).
+    // Without its side record the trader refuses every task (RequestHeadRefusal). The account
+    // ID's characters are checked at every use; only a cut is known here alone.
     if (zqx::TraderSide* side = zqx::MakeTraderSide(this)) {
         if (accountID &&
             strnlen(accountID, sizeof(accountInfo.AccountID)) >= sizeof(accountInfo.AccountID)) {
             side->accountIDRefusal = kZqxTextAccountIDTooLong;
-        } else if (!zqx::RequestTextIsPlain(accountInfo.AccountID, sizeof(accountInfo.AccountID))) {
-            side->accountIDRefusal = kZqxTextBadAccountID;
         }
     }
 

@@ -90,21 +90,21 @@ int CRavuZaduve::IsBatchQuerying() {
 }
 
 void CRavuZaduve::RegisterUpdate() {
-    updateTick.store(NowTick(), std::memory_order_relaxed);
+    ZqxInterlockedExchange(&updateTick, NowTick());
 }
 
 int CRavuZaduve::UpdateRequired() {
-    uint32_t since = updateTick.load(std::memory_order_relaxed);
+    uint32_t since = ZqxInterlockedRead(&updateTick);
     if (since == 0 || !TickElapsed(since, ZqxGetTickCount(), 1000)) return 0;
-    updateTick.store(0, std::memory_order_relaxed);
+    ZqxInterlockedExchange(&updateTick, 0u);
     return 1;
 }
 
 int CRavuZaduve::CheckQueryInterval(unsigned ms) {
     uint32_t now = NowTick();
-    uint32_t last = lastQueryTick.load(std::memory_order_relaxed);
+    uint32_t last = ZqxInterlockedRead(&lastQueryTick);
     if (last != 0 && !TickElapsed(last, now, ms)) return 0;
-    lastQueryTick.store(now, std::memory_order_relaxed);
+    ZqxInterlockedExchange(&lastQueryTick, now);
     return 1;
 }
 

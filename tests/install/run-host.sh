@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a host built against an installed tree against that tree's own test trade server and
 # checks that it logged in and that the installed logger wrote the log.
-# Usage: run-host.sh PREFIX HOST_PROGRAM SCRATCH_DIR   (PREFIX holds bin/ and lib/)
+# Usage: run-host.sh PREFIX HOST_PROGRAM SCRATCH_DIR   (PREFIX holds bin/)
 # ZQX_RUN, when set, is the program that runs both (wine for the Windows build).
 set -euo pipefail
 read -r -a run <<<"${ZQX_RUN:-}"
@@ -19,10 +19,12 @@ for _ in $(seq 100); do
     kill -0 $sim 2>/dev/null || { cat "$dir/sim.err"; exit 1; }
     sleep 0.1
 done
-port=$(sed -n 's/^port //p' "$dir/sim.out")
+# Wine's console ends the line with CR LF.
+port=$(sed -n 's/^port //p' "$dir/sim.out" | tr -d '\r')
 [ -n "$port" ] || { echo "run-host: the server did not start"; cat "$dir/sim.err"; exit 1; }
-# The library path serves both the library and the logger library it loads by name.
-if ! LD_LIBRARY_PATH="$prefix/lib" "${run[@]}" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
+# No library path of our own: the host finds the library through its run path (or the caller's
+# LD_LIBRARY_PATH), and the library finds the logger beside itself.
+if ! "${run[@]}" "$host" "127.0.0.1:$port" "$dir/key.der" 8800123 pw "$dir" \
     >"$dir/host.out" 2>&1; then
     cat "$dir/host.out" "$dir/sim.err"
     echo "run-host: $host failed"

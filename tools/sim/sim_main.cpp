@@ -18,6 +18,7 @@
 
 #include "ZqxPlatform.h"
 #include "platform/zqx_socket.h"
+#include "sim_faults.h"
 #include "sim_market.h"
 #include "sim_server.h"
 #include "zqx_cli.h"
@@ -34,7 +35,8 @@ extern "C" void OnSignal(int) {
 
 const char kHelp[] =
     "usage: zqx-sim [--port N] [--account ACCOUNT=PASSWORD]... [--key-file PATH] [--seed N]\n"
-    "               [--step-ms N] [--quiet]\n"
+    "               [--step-ms N] [--quiet] [--fault NAME] [--fault-connections N]\n"
+    "               [--slow-answer-ms N] [--split-sends N[:MS]] [--on-request CODE=ACTION]...\n"
     "\n"
     "The test trade server: speaks the trade connection from the server side on 127.0.0.1\n"
     "only, with a trading simulator behind it (accounts with funds, contracts on SHFE,\n"
@@ -49,12 +51,37 @@ const char kHelp[] =
     "  --quiet                   do not log connections, logins and drops on standard error\n"
     "  --help, --version\n"
     "\n"
+    "Scripted faults, for trying an adapter against a server that misbehaves:\n"
+    "  --fault NAME              what connections do differently during the handshake:\n"
+    "                            close-on-accept, close-after-opening, close-after-ack,\n"
+    "                            close-after-login (drop before the login answer),\n"
+    "                            reset-on-accept, reset-after-opening, reset-after-ack,\n"
+    "                            reset-after-login (the same steps with a reset),\n"
+    "                            silent-ack (silence: no acknowledgement), wrong-ack, long-ack,\n"
+    "                            compressed-ack (valid), undecodable-ack,\n"
+    "                            undecodable-login-answer (garbage), slow-login-answer, none\n"
+    "  --fault-connections N     only the next N connections get the fault (default: all)\n"
+    "  --slow-answer-ms N        the delay of slow-login-answer, 0 to 600000 (default 2000)\n"
+    "  --split-sends N[:MS]      send every frame in pieces of N bytes, MS ms apart (default 1)\n"
+    "  --on-request CODE=ACTION  after the login, a request of CODE (a number, or any) gets\n"
+    "                            ACTION instead of its answer: drop (the server closes the\n"
+    "                            connection), reset (closes it with a reset), silence (no\n"
+    "                            answer), garbage (a frame that does not decode), illegal (a\n"
+    "                            frame header above 4096 bytes); repeatable, a code's own\n"
+    "                            ACTION before the one for any\n"
+    "\n"
     "Prints \"port N\" and \"key PATH\" once it listens, then serves until SIGINT or SIGTERM\n"
     "(standard input is not read: `zqx-sim ... &` works). Point a trader at it with\n"
     "AddTradeServer(\"tcp://127.0.0.1:N\") and SetLoginServerKey(the key file's bytes). Wire:\n"
     "PROTOCOL.md; answers and notices: TRADING.md (both with the documentation).\n";
 
 struct Options {
+    zqxsim::SimFault fault = zqxsim::SimFault::kNone;
+    int faultConnections = -1;
+    uint32_t slowAnswerMs = 2000;
+    uint32_t splitChunk = 0;
+    uint32_t splitPauseMs = 1;
+    std::vector<zqxsim::SimRequestFault> requestFaults;
     uint16_t port = 0;
     std::string keyFile = "zqx-sim-key.der";
     uint32_t stepMs = 1000;
@@ -73,20 +100,31 @@ int ParseOptions(int argc, char** argv, Options* o) {
         kStepMs,
         kQuiet,
         kIgnoreStdin,
+        kFault,
+        kFaultConnections,
+        kSlowAnswerMs,
+        kSplitSends,
+        kOnRequest,
         kVersion,
         kHelpOpt = 'h'
     };
-    static const option kLong[] = {{"port", required_argument, nullptr, kPort},
-                                   {"account", required_argument, nullptr, kAccount},
-                                   {"key-file", required_argument, nullptr, kKeyFile},
-                                   {"seed", required_argument, nullptr, kSeed},
-                                   {"step-ms", required_argument, nullptr, kStepMs},
-                                   {"quiet", no_argument, nullptr, kQuiet},
-                                   // Standard input is no longer watched; old scripts pass this.
-                                   {"ignore-stdin", no_argument, nullptr, kIgnoreStdin},
-                                   {"version", no_argument, nullptr, kVersion},
-                                   {"help", no_argument, nullptr, kHelpOpt},
-                                   {nullptr, 0, nullptr, 0}};
+    static const option kLong[] = {
+        {"port", required_argument, nullptr, kPort},
+        {"account", required_argument, nullptr, kAccount},
+        {"key-file", required_argument, nullptr, kKeyFile},
+        {"seed", required_argument, nullptr, kSeed},
+        {"step-ms", required_argument, nullptr, kStepMs},
+        {"quiet", no_argument, nullptr, kQuiet},
+        // Standard input is no longer watched; old scripts pass this.
+        {"ignore-stdin", no_argument, nullptr, kIgnoreStdin},
+        {"fault", required_argument, nullptr, kFault},
+        {"fault-connections", required_argument, nullptr, kFaultConnections},
+        {"slow-answer-ms", required_argument, nullptr, kSlowAnswerMs},
+        {"split-sends", required_argument, nullptr, kSplitSends},
+        {"on-request", required_argument, nullptr, kOnRequest},
+        {"version", no_argument, nullptr, kVersion},
+        {"help", no_argument, nullptr, kHelpOpt},
+        {nullptr, 0, nullptr, 0}};
     opterr = 0;
     std::string why;
     long long n = 0;
@@ -125,6 +163,44 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 break;
             case kIgnoreStdin:
                 break;
+            case kFault:
+                if (!zqxsim::SimFaultByName(optarg, &o->fault))
+                    return zqxcli::BadUsage(kTool, std::string("--fault does not know \"") +
+                                                       optarg + "\" (see --help)");
+                break;
+            case kFaultConnections:
+                if (!zqxcli::ParseInteger("--fault-connections", optarg, 1, 1000000, &n, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->faultConnections = static_cast<int>(n);
+                break;
+            case kSlowAnswerMs:
+                if (!zqxcli::ParseInteger("--slow-answer-ms", optarg, 0, 600000, &n, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->slowAnswerMs = static_cast<uint32_t>(n);
+                break;
+            case kSplitSends: {
+                const std::string text = optarg;
+                const size_t colon = text.find(':');
+                const std::string chunk = text.substr(0, colon);
+                if (!zqxcli::ParseInteger("--split-sends", chunk.c_str(), 1, 4096, &n, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->splitChunk = static_cast<uint32_t>(n);
+                if (colon != std::string::npos) {
+                    const std::string pause = text.substr(colon + 1);
+                    if (!zqxcli::ParseInteger("--split-sends pause", pause.c_str(), 0, 10000, &n,
+                                              &why))
+                        return zqxcli::BadUsage(kTool, why);
+                    o->splitPauseMs = static_cast<uint32_t>(n);
+                }
+                break;
+            }
+            case kOnRequest: {
+                zqxsim::SimRequestFault fault;
+                if (!zqxsim::ParseSimRequestFault(optarg, &fault, &why))
+                    return zqxcli::BadUsage(kTool, why);
+                o->requestFaults.push_back(fault);
+                break;
+            }
             case kVersion:
                 zqxcli::PrintVersion(kTool);
                 return -1;
@@ -179,7 +255,13 @@ int main(int argc, char** argv) {
         data.password = password;
         server.SetAccount(account, data);
     });
-    server.SetRequestHandler(engine.Handler());
+    server.SetFault(o.fault, o.faultConnections);
+    server.SetSlowAnswerDelay(o.slowAnswerMs);
+    server.SetSplitSends(o.splitChunk, o.splitPauseMs);
+    server.SetRequestHandler(
+        o.requestFaults.empty()
+            ? engine.Handler()
+            : zqxsim::WithRequestFaults(server, o.requestFaults, engine.Handler()));
     const uint16_t bound = server.Start(o.port);
     if (bound == 0) {
         char reason[128];

@@ -1,10 +1,10 @@
-// libzqlogger.so (zqlogger.dll on Windows): the reference logger library. CZqxLogger loads it at
+// libzqlogger.so.1 (zqlogger.dll on Windows): the reference logger library. CZqxLogger loads it at
 // run time (as the module "zqlogger.dll") and calls the six functions below; hosts never link it.
 //
 // Open(name, option, &handle): opens the log file named by name (a path; created with mode
-//   0666 less the umask). option 0 appends to an existing file, 1 (ZQLOG_TRUNCATE) empties it
-//   first; any other value is refused. Fills *handle and returns 0, or a negative error code
-//   with *handle set to NULL.
+//   0666 less the umask). option 0 (ZQLOG_APPEND) appends to an existing file, 1
+//   (ZQLOG_TRUNCATE) empties it first; any other value is refused (ZqxLoggerOptions.h). Fills
+//   *handle and returns 0, or a negative error code with *handle set to NULL.
 // Close(handle): closes the file and frees the handle; 0 or a negative error code.
 // Log(handle, code, text, data, length) / Logs(handle, code, texts, count, data, length):
 //   append ONE line per call and return 0, or a negative error code:
@@ -23,16 +23,7 @@
 // GetDllVersion(): the interface version, 1.
 #pragma once
 
-#define ZQLOG_APPEND 0
-#define ZQLOG_TRUNCATE 1
-
-#define ZQLOG_OK 0
-#define ZQLOG_E_ARGUMENT (-1)  // NULL name, handle address or text array; bad count or option
-#define ZQLOG_E_OPEN (-2)      // the file could not be opened
-#define ZQLOG_E_HANDLE (-3)    // no open log (NULL handle)
-#define ZQLOG_E_WRITE (-4)     // writing the line failed
-#define ZQLOG_E_MEMORY (-5)    // out of memory
-#define ZQLOG_E_CLOSE (-6)     // closing the file failed (the handle is freed all the same)
+#include "ZqxLoggerOptions.h"
 
 #if defined(_WIN32)
 #define ZQLOG_EXPORT extern "C" __declspec(dllexport)

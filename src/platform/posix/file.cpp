@@ -79,6 +79,12 @@ int ZqxDeleteFile(const char* path) {
     return (unlink(path) == 0 || errno == ENOENT) ? 1 : 0;
 }
 
+int ZqxFolderExists(const char* path) {
+    struct stat st;
+    if (stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? 1 : -1;
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+}
+
 std::vector<std::string> ZqxListFiles(const char* folder) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder);

@@ -101,6 +101,14 @@ int ZqxDeleteFile(const char* path) {
     return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? 1 : 0;
 }
 
+int ZqxFolderExists(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : -1;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+}
+
 std::vector<std::string> ZqxListFiles(const char* folder) {
     std::vector<std::string> names;
     std::string pattern = std::string(folder) + "/*";

@@ -1,0 +1,30 @@
+# zqx_version_resource(TARGET DESCRIPTION): gives a Windows DLL or program the version resource
+# of src/foundation/version.rc.in (FileVersion, ProductVersion, the description, the file
+# name). Does nothing for other systems.
+function(zqx_version_resource target description)
+    if(NOT WIN32)
+        return()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+        set(ZQX_RC_FILETYPE 0x2)  # a DLL
+        set(suffix ${CMAKE_SHARED_LIBRARY_SUFFIX})
+    else()
+        set(ZQX_RC_FILETYPE 0x1)  # a program
+        set(suffix ${CMAKE_EXECUTABLE_SUFFIX})
+    endif()
+    get_target_property(prefix ${target} PREFIX)
+    if(NOT prefix)
+        set(prefix "")
+    endif()
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+        set(name ${target})
+    endif()
+    set(ZQX_RC_NAME ${name})
+    set(ZQX_RC_FILE ${prefix}${name}${suffix})
+    set(ZQX_RC_DESCRIPTION "${description}")
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/src/foundation/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()
