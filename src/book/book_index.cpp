@@ -650,24 +650,28 @@ void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
 
 // Every entry's key (which entry a look-up finds), and the multiple and rates of the entries
 // kept figures were formed from; the others' rates are read afresh whenever they are used.
-void BookIndex::CheckContracts(TListBuffer& contracts) {
+void BookIndex::CheckContracts(TListBuffer& contracts, TListBuffer& orders, TListBuffer& trades) {
     const CZqxTraderContract* items =
         reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
     const size_t count = static_cast<size_t>(contracts.GetNum());
-    bool same = contractsMark.Matches(contracts) && contractStamps.size() == count &&
+    bool keys = contractsMark.Matches(contracts) && contractStamps.size() == count &&
                 contractUsed.size() == count;
-    if (same && (proved & kContractsProved)) return;
-    for (size_t i = 0; same && i < count; ++i) {
+    if (keys && (proved & kContractsProved)) return;
+    for (size_t i = 0; keys && i < count; ++i) {
         const ContractStamp& k = contractStamps[i];
         const CZqxTraderContract& c = items[i];
-        same = SameBytes(k.exchange, c.ExchangeID) && SameBytes(k.instrument, c.InstrumentID) &&
-               (!contractUsed[i] ||
-                (k.multiple == c.VolumeMultiple &&
-                 std::memcmp(k.margin, c.MarginRate, sizeof(k.margin)) == 0 &&
-                 std::memcmp(&k.commission, &c.CommissionRate, sizeof(k.commission)) == 0));
+        keys = SameBytes(k.exchange, c.ExchangeID) && SameBytes(k.instrument, c.InstrumentID);
+        if (keys && contractUsed[i] &&
+            (k.multiple != c.VolumeMultiple ||
+             std::memcmp(k.margin, c.MarginRate, sizeof(k.margin)) != 0 ||
+             std::memcmp(&k.commission, &c.CommissionRate, sizeof(k.commission)) != 0)) {
+            // Only this entry's figures: its orders and trades are recomputed (and its copy
+            // taken again).
+            RatesChanged(orders, trades, contracts, c);
+        }
     }
     if (passDepth > 0) proved |= kContractsProved;
-    if (same) return;
+    if (keys) return;
     ContractsChanged();
     try {
         contractStamps.resize(count);

@@ -80,9 +80,10 @@ public:
     // A figure was formed from this entry (a pointer into the contract list): its rates are
     // proved at every check from now on.
     void ContractUsed(const CZqxTraderContract* entry);
-    // Compares the contract list with the kept copy of its keys, multiples and rates: entries
-    // that changed behind the book's back (or moved) make every share be recomputed.
-    void CheckContracts(TListBuffer& contracts);
+    // Compares the contract list with the kept copy of its keys, and of the multiples and rates
+    // of the entries in use: an entry whose rates changed behind the book's back has its orders'
+    // and trades' shares recomputed; keys that changed (entries that moved) all shares.
+    void CheckContracts(TListBuffer& contracts, TListBuffer& orders, TListBuffer& trades);
 
     // ---- The position-detail chain.
     DetailIndex& Details() { return details; }

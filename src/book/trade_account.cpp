@@ -13,7 +13,7 @@ void CRavuZaduve::UpdateTradeAccount() {
     if (!MarginRateSupported()) return;
     CAutoLock lock(&queryLock);
     zqx::BookIndex* index = Index();
-    if (index != nullptr) index->CheckContracts(contracts);
+    if (index != nullptr) index->CheckContracts(contracts, orders, trades);
     double frozenCash = 0;
     if (index == nullptr ||
         !index->FrozenCash(*this, orders, tradeParams.MarginPriceType, &frozenCash)) {
