@@ -7,6 +7,14 @@
 // test suite's naive model of the book (every figure recomputed by walking every list, the file
 // read at every use): the cost the kept figures save, measured in the same run.
 //
+// The Account_ benchmarks are the shape of a real account: eight contracts, one order in ten
+// working (opening and closing orders alike), one in ten cancelled, the rest filled with their
+// trades, at margin price type '4' (the order's own price) and '1' (the quote's previous
+// settlement): full and fill notices of opening and of closing orders, trade notices, and the
+// notice of a new order (which writes its insertion time into orders.ini). Account_After* are
+// what the book's proof of its kept state costs: a full notice after the host wrote a rate
+// through GetContract, or after an adapter wrote a working order's price through GetPtr.
+//
 // Counters: index_B/order and ini_B/order are what the book keeps beside each order (the
 // order record itself is 680 bytes). BM_HostReadWhileNotices is the host's copy of the
 // account summary while another thread runs notices: the time it waits on queryLock.
@@ -17,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,12 +46,21 @@
 
 namespace {
 
-const char* const kInstruments[] = {"cu2405", "al2405", "rb2410", "au2406", "ag2406"};
-constexpr int kOtherContracts = 300;  // a day's contract list is long; the orders use five
+const char* const kInstruments[] = {"cu2405", "al2405", "rb2410", "au2406",
+                                    "ag2406", "zn2405", "ni2405", "sn2405"};
+constexpr int kOtherContracts = 300;  // a day's contract list is long; the orders use five or 8
+
+// How a day's orders look: spread (five contracts, as the first benchmarks) or a real account's.
+enum class Shape { kSpread, kAccount };
+Shape g_shape = Shape::kSpread;  // set by each benchmark before it builds its day
+
+int ShapeContracts() {
+    return g_shape == Shape::kAccount ? 8 : 5;
+}
 
 // The host's quote: a small table looked up by instrument.
 void HostQuote(const char* instrument, CZqxQuote* quote) {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 8; ++i) {
         if (std::strcmp(instrument, kInstruments[i]) == 0) {
             quote->PreSettlement = 3500000 + i * 1000;
             quote->BidPrice1 = 3520000 + i * 1000;
@@ -79,6 +97,12 @@ public:
         LoadPositions();
         UpdateTradeAccount();
     }
+    // Back to `keep` orders (the new ones of a benchmark go), outside the timing.
+    void TrimOrders(int32_t keep) {
+        orders.DeleteToEnd(keep);
+        UpdateTradeAccount();
+    }
+    CZqxOrder* OrderAt(int32_t at) { return reinterpret_cast<CZqxOrder*>(orders.GetPtr()) + at; }
     std::vector<CZqxPositionDetailEx> dayDetails;
     std::vector<CZqxPositionEx> dayPositions;
     double IndexBytes() const {
@@ -100,20 +124,23 @@ std::string OrderKey(int i) {
 CZqxOrder MakeOrder(int i) {
     CZqxOrder o;
     std::memset(&o, 0, sizeof(o));
+    const bool account = g_shape == Shape::kAccount;
     Set(o.ExchangeID, "SHFE");
-    Set(o.InstrumentID, kInstruments[i % 5]);
+    Set(o.InstrumentID, kInstruments[i % ShapeContracts()]);
     Set(o.OrderID, OrderKey(i).c_str());
     Set(o.InsertTime, "09:30:00");
     o.Direction = (i & 1) ? '1' : '0';
-    o.OffsetFlag = (i % 3 == 0) ? '1' : '0';
+    // The account's orders close in every other group of ten: working ones too.
+    o.OffsetFlag = account ? (((i / 10) % 2 == 1) ? '1' : '0') : ((i % 3 == 0) ? '1' : '0');
     o.HedgeFlag = '1';
     o.PriceType = '0';
     o.LimitPrice = 3500 + i % 50;
     o.VolumeTotal = 4;
-    // One in ten working, one in five of the rest cancelled, the others fully traded.
+    // One in ten working; spread: one in five of the rest cancelled, account: one in ten of all;
+    // the others fully traded.
     if (i % 10 == 0) {
         o.OrderStatus = '1';
-    } else if (i % 5 == 1) {
+    } else if (account ? i % 10 == 1 : i % 5 == 1) {
         o.OrderStatus = '4';
         Set(o.OrderSysID, ("S" + OrderKey(i)).c_str());
     } else {
@@ -152,8 +179,8 @@ CZqxContract MakeContract(const char* instrument) {
 CZqxTraderContract MakeEntry(int i) {
     CZqxTraderContract c;
     std::memset(&c, 0, sizeof(c));
-    Set(c.ExchangeID, i < 5 ? "SHFE" : "DCE");
-    Set(c.InstrumentID, i < 5 ? kInstruments[i] : ("x" + std::to_string(i)).c_str());
+    Set(c.ExchangeID, i < 8 ? "SHFE" : "DCE");
+    Set(c.InstrumentID, i < 8 ? kInstruments[i] : ("x" + std::to_string(i)).c_str());
     c.VolumeMultiple = 5;
     c.PriceTick = 1;
     for (CZqxMarginRate& m : c.MarginRate) {
@@ -225,19 +252,21 @@ struct TraderBook {
 };
 
 struct Day {
-    Day(int orders, bool withFile) {
+    Day(int orders, bool withFile, char marginPriceType = '4') {
         dir = ZqxTestMakeTempDir("zqx-notice-bench");
         pool = ZqxCreatePool();
         trader = new QuietAdapter(pool);
         trader->SetWorkingPath(dir.c_str());
+        CZqxTradeParams params{marginPriceType, '2', '2', '2'};
+        trader->SetTradeParams(&params);
         for (int i = 0; i < kOtherContracts; ++i) {
             CZqxTraderContract c = MakeEntry(i);
             trader->AddContract(&c);
         }
         trader->SortContracts();
         TraderBook book{trader};
-        FillDay(&book, zqx::OrdersIniPath(dir.c_str(), ZQX_PLATFORM_HSF, "10086"), orders,
-                withFile);
+        ini = zqx::OrdersIniPath(dir.c_str(), ZQX_PLATFORM_HSF, "10086");
+        FillDay(&book, ini, orders, withFile);
         MakePositions(trader, orders);
         trader->LoadPositions();
         tradeCount = static_cast<int32_t>(trader->GetTradeList(nullptr, 0));
@@ -257,6 +286,7 @@ struct Day {
         std::filesystem::remove_all(dir, ignored);
     }
     std::string dir;
+    std::string ini;
     EBufferPool* pool;
     QuietAdapter* trader;
     int32_t tradeCount = 0;
@@ -316,6 +346,7 @@ CZqxTrade NewTrade(int n) {
 }
 
 void BM_OrderChangeNotice_Full(benchmark::State& state) {
+    g_shape = Shape::kSpread;
     const int n = static_cast<int>(state.range(0));
     Day day(n, state.range(1) != 0);
     const CZqxOrder notice = FullNotice(n);
@@ -328,6 +359,7 @@ void BM_OrderChangeNotice_Full(benchmark::State& state) {
 }
 
 void BM_OrderChangeNotice_Fill(benchmark::State& state) {
+    g_shape = Shape::kSpread;
     const int n = static_cast<int>(state.range(0));
     Day day(n, state.range(1) != 0);
     const CZqxOrder notice = FillNotice(n);
@@ -342,6 +374,7 @@ void BM_OrderChangeNotice_Fill(benchmark::State& state) {
 // The book is trimmed back outside the timing after every kTrimEvery trades (a trim makes the
 // book's index start afresh, which costs as much as a reload of the list).
 void BM_TradeNotice(benchmark::State& state) {
+    g_shape = Shape::kSpread;
     constexpr int kTrimEvery = 100;
     const int n = static_cast<int>(state.range(0));
     Day day(n, state.range(1) != 0);
@@ -362,6 +395,7 @@ void BM_TradeNotice(benchmark::State& state) {
 }
 
 void BM_Naive_OrderChangeNotice_Full(benchmark::State& state) {
+    g_shape = Shape::kSpread;
     const int n = static_cast<int>(state.range(0));
     NaiveDay day(n, state.range(1) != 0);
     const CZqxOrder notice = FullNotice(n);
@@ -374,6 +408,7 @@ void BM_Naive_OrderChangeNotice_Full(benchmark::State& state) {
 }
 
 void BM_Naive_OrderChangeNotice_Fill(benchmark::State& state) {
+    g_shape = Shape::kSpread;
     const int n = static_cast<int>(state.range(0));
     NaiveDay day(n, state.range(1) != 0);
     const CZqxOrder notice = FillNotice(n);
@@ -388,6 +423,7 @@ void BM_Naive_OrderChangeNotice_Fill(benchmark::State& state) {
 // The host copies the account summary while another thread runs full notices as fast as it
 // can; an argument of 0 orders runs no notices (the bare read, for the ratio).
 void BM_HostReadWhileNotices(benchmark::State& state) {
+    g_shape = Shape::kSpread;
     const int n = static_cast<int>(state.range(0));
     Day day(n > 0 ? n : 100, true);
     std::atomic<bool> stop{false};
@@ -410,6 +446,154 @@ void BM_HostReadWhileNotices(benchmark::State& state) {
     if (notices.joinable()) notices.join();
     state.SetItemsProcessed(state.iterations());
 }
+
+// ---- The real account's shape.
+
+// Args of the account's benchmarks: orders, orders.ini (1) or none (0), the margin price type
+// ('4' or '1' as 4 or 1), and for the notices an opening (0) or a closing (1) order.
+struct AccountArgs {
+    int orders;
+    bool withFile;
+    char priceType;
+    bool closing;
+    explicit AccountArgs(const benchmark::State& state)
+        : orders(static_cast<int>(state.range(0))),
+          withFile(state.range(1) != 0),
+          priceType(state.range(2) == 1 ? '1' : '4'),
+          closing(state.range(3) != 0) {}
+};
+
+// A working order of the account from the middle of the book: opening or closing.
+int WorkingOrder(int n, bool closing) {
+    return (n / 2) / 20 * 20 + (closing ? 10 : 0);
+}
+
+void Account_Full(benchmark::State& state) {
+    g_shape = Shape::kAccount;
+    const AccountArgs a(state);
+    Day day(a.orders, a.withFile, a.priceType);
+    const CZqxOrder notice = MakeOrder(WorkingOrder(a.orders, a.closing));
+    for (auto _ : state) {
+        CZqxOrder copy = notice;
+        day.trader->OrderChangeNotice(&copy);
+        benchmark::DoNotOptimize(copy.VolumeTraded);
+    }
+    Report(state, day, a.orders);
+}
+
+void Account_Fill(benchmark::State& state) {
+    g_shape = Shape::kAccount;
+    const AccountArgs a(state);
+    Day day(a.orders, a.withFile, a.priceType);
+    CZqxOrder notice = MakeOrder(WorkingOrder(a.orders, a.closing));
+    notice.VolumeTotal = 0;
+    notice.VolumeTraded = 0;
+    notice.VolumeLeft = 4;
+    notice.InsertTime[0] = '\0';
+    for (auto _ : state) {
+        CZqxOrder copy = notice;
+        day.trader->OrderChangeNotice(&copy);
+        benchmark::DoNotOptimize(copy.VolumeTraded);
+    }
+    Report(state, day, a.orders);
+}
+
+// A trade of a working order, opening or closing; the book is trimmed back as in BM_TradeNotice.
+void Account_Trade(benchmark::State& state) {
+    constexpr int kTrimEvery = 100;
+    g_shape = Shape::kAccount;
+    const AccountArgs a(state);
+    Day day(a.orders, a.withFile, a.priceType);
+    CZqxOrder o = MakeOrder(WorkingOrder(a.orders, a.closing));
+    o.VolumeTraded = 1;
+    const CZqxTrade trade = MakeTrade(o, a.orders + 1);
+    CZqxContract contract = MakeContract(trade.InstrumentID);
+    int since = 0;
+    for (auto _ : state) {
+        CZqxTrade copy = trade;
+        day.trader->TradeNotice(&contract, &copy);
+        if (++since == kTrimEvery) {
+            state.PauseTiming();
+            day.trader->TrimTrades(day.tradeCount);
+            since = 0;
+            state.ResumeTiming();
+        }
+    }
+    Report(state, day, a.orders);
+}
+
+// The notice of an order the book has not seen: stored, and its insertion time written into
+// orders.ini. Every kTrimEvery the new orders go and the file is as it was, outside the timing.
+void Account_NewOrder(benchmark::State& state) {
+    constexpr int kTrimEvery = 100;
+    g_shape = Shape::kAccount;
+    const AccountArgs a(state);
+    Day day(a.orders, a.withFile, a.priceType);
+    std::string file;
+    if (a.withFile) {
+        std::ifstream in(day.ini, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const int32_t kept = static_cast<int32_t>(day.trader->GetOrderList(nullptr, 0));
+    CZqxOrder notice = MakeOrder(WorkingOrder(a.orders, a.closing));
+    Set(notice.InsertTime, "09:31:00");
+    int since = 0, next = 0;
+    for (auto _ : state) {
+        CZqxOrder copy = notice;
+        Set(copy.OrderID, ("N" + OrderKey(next++)).c_str());
+        day.trader->OrderChangeNotice(&copy);
+        if (++since == kTrimEvery) {
+            state.PauseTiming();
+            day.trader->TrimOrders(kept);
+            if (a.withFile) std::ofstream(day.ini, std::ios::binary) << file;
+            since = 0;
+            state.ResumeTiming();
+        }
+    }
+    Report(state, day, a.orders);
+}
+
+// What the proof costs: before each full notice the host writes a commission rate through
+// GetContract (variant 0), or an adapter writes the price of another working order through
+// GetPtr (variant 1).
+void Account_AfterWrite(benchmark::State& state) {
+    g_shape = Shape::kAccount;
+    const AccountArgs a(state);
+    const bool throughPtr = a.closing;
+    Day day(a.orders, a.withFile, a.priceType);
+    const CZqxOrder notice = MakeOrder(WorkingOrder(a.orders, false));
+    const int32_t other = WorkingOrder(a.orders, true);
+    int flip = 0;
+    for (auto _ : state) {
+        {
+            CAutoLock hold(day.trader->GetQueryLock());
+            if (throughPtr) {
+                day.trader->OrderAt(other)->LimitPrice = 3500 + (flip ^= 1);
+            } else {
+                CZqxTraderContract* c = day.trader->GetContract("SHFE", notice.InstrumentID);
+                c->CommissionRate.OpenByMoney = (flip ^= 1) ? 0.0002 : 0.0001;
+            }
+        }
+        CZqxOrder copy = notice;
+        day.trader->OrderChangeNotice(&copy);
+        benchmark::DoNotOptimize(copy.VolumeTraded);
+    }
+    Report(state, day, a.orders);
+}
+
+void AccountSizes(benchmark::internal::Benchmark* b) {
+    for (int withFile : {1, 0})
+        for (int type : {4, 1})
+            for (int closing : {0, 1})
+                for (int orders : {100, 1000, 10000, 100000})
+                    b->Args({orders, withFile, type, closing});
+}
+
+BENCHMARK(Account_Full)->Apply(AccountSizes)->MinTime(0.05);
+BENCHMARK(Account_Fill)->Apply(AccountSizes)->MinTime(0.05);
+BENCHMARK(Account_Trade)->Apply(AccountSizes)->Iterations(500);
+BENCHMARK(Account_NewOrder)->Apply(AccountSizes)->Iterations(300);
+BENCHMARK(Account_AfterWrite)->Apply(AccountSizes)->MinTime(0.05);
 
 // Args: orders in the book, orders.ini present (1) or no account folder (0).
 void BookSizes(benchmark::internal::Benchmark* b) {

@@ -451,11 +451,12 @@ public:
     int IsCzce(const char* exchange) const;
     ///@}
 
-protected:
-    /// An adapter that changes orders, trades or contracts (or the rates in a contract entry)
-    /// itself, not through the operations above, calls this afterwards, so that the book's
-    /// look-ups and kept figures start afresh.
+    /// A hint, never needed for a right figure: a host or adapter that changed many orders,
+    /// trades, contracts or details in place may call it (under queryLock or not) so that the
+    /// book's kept look-ups and figures are formed afresh instead of proved record by record.
     void BookListsChanged();
+
+protected:
     /// The book's index of its lists; NULL when it cannot be had (out of memory), and the book
     /// then walks its lists.
     zqx::BookIndex* Index();

@@ -22,6 +22,7 @@
 #include "support/reference_book.h"
 #include "support/set_text.h"
 #include "support/silent_adapter.h"
+#include "support/whole_second_fs.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ public:
         FillQuote(*quotes, exchange, instrument, q);
     }
     int32_t CancelCount() const { return cancelCount; }
+    TListBuffer& OrderList() { return orders; }
+    TListBuffer& TradeList() { return trades; }
+    TListBuffer& ContractList() { return contracts; }
+    CZqxPositionDetailEx*& DetailHead() { return positionDetails; }
+    void Hint() { BookListsChanged(); }
 
     int ordersChanged = 0;
     int tradesChanged = 0;
@@ -89,8 +95,14 @@ constexpr int kKnownContracts = 5;
 
 class BookRun {
 public:
-    explicit BookRun(uint32_t seed) : rng(seed) {
-        dir = ZqxTestMakeTempDir("zqx-book-diff");
+    // base: the folder to work in (a whole-second file system), or empty for a temporary one.
+    explicit BookRun(uint32_t seed, const std::string& base = std::string()) : rng(seed) {
+        if (base.empty()) {
+            dir = ZqxTestMakeTempDir("zqx-book-diff");
+        } else {
+            dir = base + "/run" + std::to_string(seed);
+            std::filesystem::create_directories(dir);
+        }
         pool = ZqxCreatePool();
         trader = new DiffTrader(pool, &quotes);
         const std::string traderDir = dir + "/t", refDir = dir + "/r";
@@ -131,7 +143,13 @@ public:
     }
 
     void Step() {
+        // Changes in place, as callers may make them under queryLock without telling the book.
+        if (Pick(100) < 15) {
+            InPlace();
+            return;
+        }
         const int kind = Pick(100);
+        lastStep = "kind " + std::to_string(kind);
         if (kind < 30) {
             NewOrUpdateNotice();
         } else if (kind < 40) {
@@ -183,7 +201,7 @@ public:
 
     // Every figure of both books, bit for bit.
     void Compare(int step) {
-        SCOPED_TRACE("step " + std::to_string(step));
+        SCOPED_TRACE("step " + std::to_string(step) + " (" + lastStep + ")");
         CZqxAccountSummary s;
         trader->GetAccountSummary(&s);
         ASSERT_EQ(std::memcmp(&s, &ref->summary, sizeof(s)), 0)
@@ -480,7 +498,11 @@ private:
 
     // The host rewrites the file (a new file renamed over it), appends to it, or removes it.
     void EditIni() {
-        const int how = Pick(3);
+        const int how = Pick(4);
+        if (how == 3) {
+            EditIniInPlace();
+            return;
+        }
         std::string text = "[Insert]\n";
         for (int i = 0; i < 12; ++i)
             text += OrderKey(Pick(nextKey + 1)) + "=11:1" + std::to_string(Pick(10)) + ":00\n";
@@ -503,7 +525,273 @@ private:
         }
     }
 
+    // The host's edit of one value in place, its length kept: on a file system with whole-second
+    // times the file's size and times may stay as they were.
+    void EditIniInPlace() {
+        const std::string text = Slurp(iniPaths[0]);
+        std::vector<size_t> ends;
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            if (at > 0 && text[at - 1] != ']' && text[at - 1] != '\n') ends.push_back(at - 1);
+        if (ends.empty()) return;
+        const size_t at = ends[static_cast<size_t>(Pick(int(ends.size())))];
+        const char now = "0123456789"[Pick(10)];
+        for (const std::string& path : iniPaths) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(at));
+            file.put(now);
+        }
+    }
+
+    // One list record or chain node changed in place, alike in both books, sometimes with the
+    // hint; the book must come out as the full recomputation whether told or not.
+    void InPlace() {
+        const int what = Pick(12);
+        lastStep = "in place " + std::to_string(what);
+        if (what < 2) {
+            ContractInPlace(what == 1);
+        } else if (what < 5) {
+            OrderInPlace(what == 4);
+        } else if (what < 6) {
+            OrdersReshaped();
+        } else if (what < 8) {
+            TradeInPlace(what == 7);
+        } else if (what < 9) {
+            TradesReshaped();
+        } else {
+            DetailInPlace();
+        }
+        if (Pick(2) == 0) trader->Hint();
+    }
+
+    template <typename T>
+    static T* Items(TListBuffer& list) {
+        return reinterpret_cast<T*>(list.GetPtr());
+    }
+
+    // Rates or the multiple written through GetContract's pointer, or the entry replaced with
+    // the list's own Modify.
+    void ContractInPlace(bool modify) {
+        const int32_t count = trader->ContractList().GetNum();
+        if (count == 0) return;
+        const int32_t at = Pick(count);
+        CZqxTraderContract c = Items<CZqxTraderContract>(trader->ContractList())[at];
+        switch (Pick(4)) {
+            case 0:
+                c.VolumeMultiple = 1 + Pick(20);
+                break;
+            case 1:
+                c.MarginRate[Pick(3)].LongByMoney = Rate();
+                c.MarginRate[Pick(3)].ShortByVolume = Pick(2) ? 0.4 : 0;
+                break;
+            case 2:
+                c.CommissionRate.OpenByMoney = Rate();
+                c.CommissionRate.CloseTodayByVolume = Pick(2) ? 0.9 : 0;
+                break;
+            default:
+                c.CommissionRate.CloseByMoney = Rate();
+                break;
+        }
+        for (TListBuffer* list : {&trader->ContractList(), &ref->ContractList()}) {
+            if (modify) {
+                list->Modify(at, &c);
+            } else {
+                CAutoLock hold(trader->GetQueryLock());
+                Items<CZqxTraderContract>(*list)[at] = c;
+            }
+        }
+    }
+
+    void ChangeOrder(CZqxOrder& o) {
+        switch (Pick(9)) {
+            case 0:
+                o.LimitPrice = Pick(5) == 0 ? 0 : o.LimitPrice + kContracts[0].tick;
+                break;
+            case 1:
+                o.OrderStatus = "1234566"[Pick(7)];
+                break;
+            case 2:
+                o.VolumeTotal = 1 + Pick(9);
+                break;
+            case 3:
+                o.VolumeTraded = Pick(o.VolumeTotal > 0 ? o.VolumeTotal + 1 : 2);
+                break;
+            case 4:
+                Set(o.OrderID, OrderKey(Pick(nextKey + 2)).c_str());
+                break;
+            case 5: {
+                const int c = Pick(kKnownContracts + 1);
+                Set(o.ExchangeID, kContracts[c].exchange);
+                Set(o.InstrumentID, kContracts[c].instrument);
+                break;
+            }
+            case 6:
+                Set(o.OrderSysID, Pick(2) ? "" : "S77");
+                break;
+            case 7:
+                o.OffsetFlag = "012"[Pick(3)];
+                o.Direction = "01"[Pick(2)];
+                break;
+            default:
+                o.HedgeFlag = "123"[Pick(3)];
+                break;
+        }
+    }
+
+    // An order written through GetPtr (price, status, volumes, keys...) or with Modify.
+    void OrderInPlace(bool modify) {
+        const int32_t count = trader->OrderList().GetNum();
+        if (count == 0) return;
+        const int32_t at = Pick(count);
+        CZqxOrder o = Items<CZqxOrder>(trader->OrderList())[at];
+        ChangeOrder(o);
+        for (TListBuffer* list : {&trader->OrderList(), &ref->OrderList()}) {
+            if (modify)
+                list->Modify(at, &o);
+            else
+                Items<CZqxOrder>(*list)[at] = o;
+        }
+    }
+
+    // The list's own Clear and AddItem keeping the count, Delete and AddItem, or its sort.
+    void OrdersReshaped() {
+        std::vector<CZqxOrder> held(static_cast<size_t>(trader->OrderList().GetNum()));
+        if (held.empty()) return;
+        std::memcpy(held.data(), trader->OrderList().GetPtr(), held.size() * sizeof(CZqxOrder));
+        const int how = Pick(3);
+        std::vector<CZqxOrder> again = held;
+        if (again.size() > 1) again[static_cast<size_t>(Pick(int(again.size())))] = again[0];
+        for (TListBuffer* list : {&trader->OrderList(), &ref->OrderList()}) {
+            if (how == 0) {
+                list->Clear();
+                for (CZqxOrder& o : again)
+                    list->AddItem(&o, 1);
+            } else if (how == 1) {
+                CZqxOrder o = held.back();
+                list->Delete(0, 1);
+                list->AddItem(&o, 1);
+            } else {
+                list->sort([](const void* a, const void* b) {
+                    const double pa = static_cast<const CZqxOrder*>(a)->LimitPrice;
+                    const double pb = static_cast<const CZqxOrder*>(b)->LimitPrice;
+                    if (pa != pb) return pa < pb ? -1 : 1;
+                    return std::strcmp(static_cast<const CZqxOrder*>(b)->OrderID,
+                                       static_cast<const CZqxOrder*>(a)->OrderID);
+                });
+            }
+        }
+    }
+
+    void TradeInPlace(bool modify) {
+        const int32_t count = trader->TradeList().GetNum();
+        if (count == 0) return;
+        const int32_t at = Pick(count);
+        CZqxTrade t = Items<CZqxTrade>(trader->TradeList())[at];
+        switch (Pick(5)) {
+            case 0:
+                t.Price += 1.25;
+                break;
+            case 1:
+                t.Volume = 1 + Pick(5);
+                break;
+            case 2:
+                Set(t.OrderID, OrderKey(Pick(nextKey + 1)).c_str());
+                break;
+            case 3:
+                Set(t.TradeID, std::to_string(100000 + Pick(nextTrade + 1)).c_str());
+                break;
+            default:
+                t.OffsetFlag = "012"[Pick(3)];
+                break;
+        }
+        for (TListBuffer* list : {&trader->TradeList(), &ref->TradeList()}) {
+            if (modify)
+                list->Modify(at, &t);
+            else
+                Items<CZqxTrade>(*list)[at] = t;
+        }
+    }
+
+    void TradesReshaped() {
+        std::vector<CZqxTrade> held(static_cast<size_t>(trader->TradeList().GetNum()));
+        if (held.empty()) return;
+        std::memcpy(held.data(), trader->TradeList().GetPtr(), held.size() * sizeof(CZqxTrade));
+        const bool sort = Pick(2) == 0;
+        std::vector<CZqxTrade> again = held;
+        again[static_cast<size_t>(Pick(int(again.size())))].Price += 0.5;
+        for (TListBuffer* list : {&trader->TradeList(), &ref->TradeList()}) {
+            if (sort) {
+                list->sort([](const void* a, const void* b) {
+                    return -std::strcmp(static_cast<const CZqxTrade*>(a)->TradeID,
+                                        static_cast<const CZqxTrade*>(b)->TradeID);
+                });
+            } else {
+                list->Clear();
+                for (CZqxTrade& t : again)
+                    list->AddItem(&t, 1);
+            }
+        }
+    }
+
+    // A chain node written (margin, close profits, volume, side, contract, hedge flag, open
+    // date), or the first node moved to the chain's end.
+    void DetailInPlace() {
+        std::vector<CZqxPositionDetailEx>& chain = ref->DetailChain();
+        if (chain.empty()) return;
+        const size_t at = static_cast<size_t>(Pick(int(chain.size())));
+        CZqxPositionDetailEx* node = trader->DetailHead();
+        for (size_t i = 0; i < at && node != nullptr; ++i)
+            node = node->Next;
+        ASSERT_NE(node, nullptr);
+        const int how = Pick(8);
+        lastStep += " detail " + std::to_string(how);
+        const int32_t volume = Pick(4);
+        auto change = [&](CZqxPositionDetailEx& d) {
+            switch (how) {
+                case 0:
+                    d.Margin += 80;
+                    break;
+                case 1:
+                    d.CloseProfitByDate += 123;
+                    d.CloseProfitByTrade -= 61.5;
+                    break;
+                case 2:
+                    d.Volume = volume;
+                    break;
+                case 3:
+                    d.Direction = d.Direction == '0' ? '1' : '0';
+                    break;
+                case 4:
+                    Set(d.InstrumentID, kContracts[1].instrument);
+                    Set(d.ExchangeID, kContracts[1].exchange);
+                    break;
+                case 5:
+                    d.HedgeFlag = d.HedgeFlag == '1' ? '3' : '1';
+                    break;
+                default:
+                    d.OpenDate = d.OpenDate == kToday ? kToday - 1 : kToday;
+                    break;
+            }
+        };
+        if (how == 7) {
+            // Relinked: the first node goes to the end.
+            CZqxPositionDetailEx*& head = trader->DetailHead();
+            if (head->Next == nullptr) return;
+            CZqxPositionDetailEx* first = head;
+            CZqxPositionDetailEx* last = first->Next;
+            while (last->Next != nullptr)
+                last = last->Next;
+            head = first->Next;
+            last->Next = first;
+            first->Next = nullptr;
+            std::rotate(chain.begin(), chain.begin() + 1, chain.end());
+            return;
+        }
+        change(*node);
+        change(chain[at]);
+    }
+
     std::mt19937 rng;
+    std::string lastStep;  // what the last step did, for the failure's trace
     std::string dir;
     std::string iniPaths[2];
     EBufferPool* pool;
@@ -520,6 +808,21 @@ TEST(BookDifferential, EveryStepEqualsTheFullRecomputation) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         BookRun run(seed);
         for (int step = 0; step < 700; ++step) {
+            run.Step();
+            ASSERT_NO_FATAL_FAILURE(run.Compare(step));
+        }
+    }
+}
+
+// The same on a file system whose file times are whole seconds, where the host's edits of
+// orders.ini keep size and times within the second.
+TEST(BookDifferential, EveryStepEqualsTheFullRecomputationOnWholeSecondTimes) {
+    WholeSecondFs fs;
+    if (fs.Folder().empty()) GTEST_SKIP() << "no whole-second file system: " << fs.Reason();
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        BookRun run(seed, fs.Folder());
+        for (int step = 0; step < 500; ++step) {
             run.Step();
             ASSERT_NO_FATAL_FAILURE(run.Compare(step));
         }

@@ -5,11 +5,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "book/orders_ini.h"
+#include "book/orders_ini_view.h"
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
+#include "support/whole_second_fs.h"
 
 namespace {
 
@@ -142,5 +146,101 @@ TEST_F(OrdersIni, StopValues) {
         }
     }
 }
+
+// The kept copy of the file (the trader's) against a host that edits the file itself, on the
+// usual file system and on one with whole-second file times, where an edit of the same length
+// within the second leaves size and times as they were.
+class KeptOrdersIni : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            wholeSecond.reset(new WholeSecondFs());
+            if (wholeSecond->Folder().empty())
+                GTEST_SKIP() << "no whole-second file system: " << wholeSecond->Reason();
+            root = wholeSecond->Folder() + "/w";
+            ASSERT_TRUE(std::filesystem::create_directory(root));
+        } else {
+            root = ZqxTestMakeTempDir("zqx-orders-kept");
+            ASSERT_FALSE(root.empty());
+        }
+        ASSERT_TRUE(std::filesystem::create_directory(root + "/hsf_10086"));
+        path = zqx::OrdersIniPath(root.c_str(), ZQX_PLATFORM_HSF, "10086");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+        wholeSecond.reset();
+    }
+    // The host's edit in place: the same bytes count, the same file.
+    void EditInPlace(const std::string& from, const std::string& to) const {
+        ASSERT_EQ(from.size(), to.size());
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << text;
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(to.data(), static_cast<std::streamsize>(to.size()));
+    }
+    std::string Text() const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::unique_ptr<WholeSecondFs> wholeSecond;
+    std::string root;
+    std::string path;
+};
+
+TEST_P(KeptOrdersIni, AHostEditWithinTheSecondIsReadAndKept) {
+    zqx::OrdersIniView view;
+    StartOfSecond();
+    std::ofstream(path, std::ios::binary)
+        << "[Insert]\n1=09:30:00\n[Source]\n7=alpha\n[stop]\n5=3500,0,3600\n";
+    char insert[12], source[24];
+    zqx::ReadBatchSource(path, 7, source, &view);
+    EXPECT_STREQ(source, "alpha");
+    zqx::CTradeStop stop;
+    EXPECT_TRUE(zqx::ReadTradeStop(path, 5, &stop, &view));
+
+    EditInPlace("1=09:30:00", "1=10:45:00");
+    EditInPlace("7=alpha", "7=omega");
+    EditInPlace("5=3500,0,3600", "5=0000,0,0000");
+    zqx::ReadInsertTime(path, "1", insert, &view);
+    EXPECT_STREQ(insert, "10:45:00");
+    zqx::ReadBatchSource(path, 7, source, &view);
+    EXPECT_STREQ(source, "omega");
+    EXPECT_FALSE(zqx::ReadTradeStop(path, 5, &stop, &view));
+
+    // The book's next write keeps every edit of the host.
+    zqx::WriteInsertTime(path, "2", "09:31:00", &view);
+    EditInPlace("2=09:31:00", "2=09:32:00");
+    zqx::WriteInsertTime(path, "3", "09:33:00", &view);
+    EXPECT_EQ(Text(),
+              "[Insert]\n1=10:45:00\n2=09:32:00\n3=09:33:00\n[Source]\n7=omega\n[stop]\n"
+              "5=0000,0,0000\n");
+}
+
+// A write cut short leaves "orders.ini." and six characters; the first use sweeps those only.
+TEST_P(KeptOrdersIni, StrayTemporariesAreSweptAtFirstUse) {
+    const std::string folder = root + "/hsf_10086/";
+    for (const char* name : {"orders.ini.Ab3xYz", "orders.ini.q1w2e3", "orders.ini.toolong1",
+                             "orders.ini.bak", "Pending.dat.Ab3xYz", "other.ini.Ab3xYz"})
+        std::ofstream(folder + name) << "x";
+    std::ofstream(path) << "[Insert]\n1=09:30:00\n";
+    zqx::OrdersIniView view;
+    char insert[12];
+    zqx::ReadInsertTime(path, "1", insert, &view);
+    EXPECT_STREQ(insert, "09:30:00");
+    for (const char* gone : {"orders.ini.Ab3xYz", "orders.ini.q1w2e3"})
+        EXPECT_FALSE(std::filesystem::exists(folder + gone)) << gone;
+    for (const char* kept : {"orders.ini", "orders.ini.toolong1", "orders.ini.bak",
+                             "Pending.dat.Ab3xYz", "other.ini.Ab3xYz"})
+        EXPECT_TRUE(std::filesystem::exists(folder + kept)) << kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, KeptOrdersIni, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "WholeSecondTimes" : "UsualTimes");
+                         });
 
 }  // namespace

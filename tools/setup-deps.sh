@@ -9,7 +9,9 @@ Installs the Debian packages a purpose needs, only those that are missing (apt-g
 through sudo). Purposes:
   demo      build the library, the tools and the demo
   tests     demo, plus GoogleTest, Google Benchmark, the proxy servers the tests start,
-            dpkg-dev and lintian for the package check, and doxygen for the API reference
+            dpkg-dev and lintian for the package check, doxygen for the API reference, and
+            e2fsprogs and mount for the whole-second file system the book's file tests mount
+            (as root)
   checks    tests, plus clang and its runtimes for the sanitizer and fuzzing runs, and the
             headers the layout check parses (Wine's C runtime and Windows headers, libc++'s
             headers, and mingw-w64's for the GNU comparison)
@@ -28,7 +30,7 @@ EOF
 
 demo=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev)
 tests=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev lintian doxygen
-    dante-server microsocks tinyproxy iproute2)
+    dante-server microsocks tinyproxy iproute2 e2fsprogs mount)
 checks=("${tests[@]}" clang libclang-rt-14-dev libc++-14-dev libwine-dev:i386
     g++-mingw-w64-i686-posix)
 windows=("${demo[@]}" g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest make perl wine wine32)

@@ -146,19 +146,18 @@ void CRavuZaduve::RemovePosition(CZqxPositionEx* position) {
     }
 }
 
-// The chain can be long (a detail per opening trade): its tail comes from the index.
+// The chain's true end is walked to (a caller may have relinked it), which only follows the links;
+// the index takes the new node when that end is the tail it knows, and proves the rest of the
+// chain at its next use, so a detail query loaded node by node is not proved node by node.
 int CRavuZaduve::AddPositionDetail(CZqxPositionDetailEx* detail) {
     CZqxPositionDetailEx* node = NewCopy(*this, detail);
     if (node == nullptr) return 0;
     CAutoLock hold(&queryLock);
-    zqx::BookIndex* index = Index();
-    if (index != nullptr && index->Details().Sync(positionDetails)) {
-        CZqxPositionDetailEx* tail = index->Details().Tail();
-        (tail != nullptr ? tail->Next : positionDetails) = node;
-        index->Details().Appended(node);
-        return 1;
-    }
-    LinkAtTail(positionDetails, node);
+    CZqxPositionDetailEx* last = nullptr;
+    for (CZqxPositionDetailEx* d = positionDetails; d != nullptr; d = d->Next)
+        last = d;
+    (last != nullptr ? last->Next : positionDetails) = node;
+    if (zqx::BookIndex* index = Index()) index->Details().AppendedAfter(last, node);
     return 1;
 }
 

@@ -2,10 +2,13 @@
 #include "book/book_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "CRavuZaduve.h"
+#include "book/funds_common.h"
 #include "book/margin_calc.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/exchange_names.h"
 #include "foundation/field_text.h"
 
@@ -60,7 +63,97 @@ bool Push(std::vector<int32_t>& list, int32_t at) {
     return true;
 }
 
+// In 8-byte words: a proof compares every record at every run, and a call to memcmp per field
+// costs more than the comparison.
+template <size_t N>
+inline bool SameBytes(const char (&a)[N], const char (&b)[N]) {
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    for (; i < N; ++i)
+        diff |= static_cast<uint64_t>(static_cast<unsigned char>(a[i] ^ b[i]));
+    return diff == 0;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// The same key text up to the NUL (what the groups compare), whatever follows it.
+template <size_t N>
+bool SameKeyText(const char (&a)[N], const char (&b)[N]) {
+    if (SameBytes(a, b)) return true;
+    const size_t la = strnlen(a, N - 1);
+    return la == strnlen(b, N - 1) && std::memcmp(a, b, la) == 0;
+}
+
 }  // namespace
+
+void BookIndex::TakeStamp(OrderStamp* s, const CZqxOrder& o) {
+    std::memcpy(s->exchange, o.ExchangeID, sizeof(s->exchange));
+    std::memcpy(s->instrument, o.InstrumentID, sizeof(s->instrument));
+    std::memcpy(s->orderID, o.OrderID, sizeof(s->orderID));
+    std::memcpy(s->flags, &o.Direction, sizeof(s->flags));
+    s->sysID = o.OrderSysID[0] != '\0';
+    s->volumeTotal = o.VolumeTotal;
+    s->volumeTraded = o.VolumeTraded;
+    s->limitPrice = o.LimitPrice;
+}
+
+inline BookIndex::Proof BookIndex::CheckStamp(const OrderStamp& s, const CZqxOrder& o) {
+    if (!SameBytes(s.exchange, o.ExchangeID) || !SameBytes(s.instrument, o.InstrumentID) ||
+        !SameBytes(s.orderID, o.OrderID)) {
+        if (!SameKeyText(s.exchange, o.ExchangeID) || !SameKeyText(s.instrument, o.InstrumentID) ||
+            !SameKeyText(s.orderID, o.OrderID))
+            return Proof::kKeys;
+        return Proof::kFigures;  // only bytes past a key's end: the stamp is taken again
+    }
+    uint32_t flags;
+    std::memcpy(&flags, &o.Direction, sizeof(flags));
+    uint32_t kept;
+    std::memcpy(&kept, s.flags, sizeof(kept));
+    if (flags != kept || s.sysID != (o.OrderSysID[0] != '\0') || s.volumeTotal != o.VolumeTotal ||
+        s.volumeTraded != o.VolumeTraded || !SameBits(s.limitPrice, o.LimitPrice))
+        return Proof::kFigures;
+    return Proof::kSame;
+}
+
+void BookIndex::TakeStamp(TradeStamp* s, const CZqxTrade& t) {
+    std::memcpy(s->exchange, t.ExchangeID, sizeof(s->exchange));
+    std::memcpy(s->instrument, t.InstrumentID, sizeof(s->instrument));
+    std::memcpy(s->flags, &t.Direction, sizeof(s->flags));
+    std::memcpy(s->tradeID, t.TradeID, sizeof(s->tradeID));
+    std::memcpy(s->orderID, t.OrderID, sizeof(s->orderID));
+    s->volume = t.Volume;
+    s->price = t.Price;
+}
+
+inline BookIndex::Proof BookIndex::CheckStamp(const TradeStamp& s, const CZqxTrade& t) {
+    if (!SameBytes(s.exchange, t.ExchangeID) || !SameBytes(s.instrument, t.InstrumentID) ||
+        !SameBytes(s.tradeID, t.TradeID) || !SameBytes(s.orderID, t.OrderID)) {
+        if (!SameKeyText(s.exchange, t.ExchangeID) || !SameKeyText(s.instrument, t.InstrumentID) ||
+            !SameKeyText(s.tradeID, t.TradeID) || !SameKeyText(s.orderID, t.OrderID))
+            return Proof::kKeys;
+        return Proof::kFigures;
+    }
+    if (std::memcmp(s.flags, &t.Direction, sizeof(s.flags)) != 0 || s.volume != t.Volume ||
+        !SameBits(s.price, t.Price))
+        return Proof::kFigures;
+    return Proof::kSame;
+}
+
+void BookIndex::TakeStamp(ContractStamp* s, const CZqxTraderContract& c) {
+    std::memcpy(s->exchange, c.ExchangeID, sizeof(s->exchange));
+    std::memcpy(s->instrument, c.InstrumentID, sizeof(s->instrument));
+    s->multiple = c.VolumeMultiple;
+    std::memcpy(s->margin, c.MarginRate, sizeof(s->margin));
+    std::memcpy(&s->commission, &c.CommissionRate, sizeof(s->commission));
+}
 
 BookIndex::BookIndex()
     : ordersByID(OrderIDKey, 1),
@@ -99,22 +192,69 @@ bool BookIndex::RebuildOrders(TListBuffer& orders) {
         !ordersByContract.Build(items, count, sizeof(CZqxOrder)) || !frozenCash.Reset(count))
         return false;
     try {
-        orderFlags.reserve(static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64);
+        const size_t room = static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64;
+        orderFlags.reserve(room);
         orderFlags.assign(static_cast<size_t>(count), kDirty);
+        orderStamps.reserve(room);
+        orderStamps.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
+        TakeStamp(&orderStamps[static_cast<size_t>(i)], OrderItems(orders)[i]);
         CountCancel(i, OrderItems(orders)[i], +1);
+    }
     allOrdersDirty = true;
     ordersMark.Take(orders);
     ordersReady = true;
     return true;
 }
 
+// Every record against its stamp: changed figures are marked, changed keys end the groups.
+bool BookIndex::VerifyOrders(TListBuffer& orders) {
+    const CZqxOrder* items = OrderItems(orders);
+    for (int32_t i = 0; i < ordersMark.count; ++i) {
+        OrderStamp& stamp = orderStamps[static_cast<size_t>(i)];
+        switch (CheckStamp(stamp, items[i])) {
+            case Proof::kSame:
+                continue;
+            case Proof::kKeys:
+                return false;
+            case Proof::kFigures:
+                CountCancel(i, items[i], -1);
+                TakeStamp(&stamp, items[i]);
+                CountCancel(i, items[i], +1);
+                MarkOrder(i);
+                continue;
+        }
+    }
+    return true;
+}
+
 bool BookIndex::SyncOrders(TListBuffer& orders) {
-    if (ordersReady && ordersMark.Matches(orders)) return true;
-    return RebuildOrders(orders);
+    if (ordersReady && ordersMark.Matches(orders) &&
+        ((proved & kOrdersProved) || VerifyOrders(orders))) {
+        if (passDepth > 0) proved |= kOrdersProved;
+        return true;
+    }
+    if (!RebuildOrders(orders)) return false;
+    if (passDepth > 0) proved |= kOrdersProved;
+    return true;
+}
+
+void BookIndex::PassBegins() {
+    if (passDepth++ == 0) proved = 0;
+    details.EnterPass();
+}
+
+void BookIndex::PassEnds() {
+    if (--passDepth == 0) proved = 0;
+    details.LeavePass();
+}
+
+void BookIndex::CallerRan() {
+    proved = 0;
+    details.Unprove();
 }
 
 void BookIndex::MarkOrder(int32_t at) {
@@ -139,6 +279,7 @@ void BookIndex::OrderAppended(TListBuffer& orders) {
     if (ok) {
         try {
             orderFlags.push_back(0);
+            orderStamps.emplace_back();
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -147,24 +288,26 @@ void BookIndex::OrderAppended(TListBuffer& orders) {
         ordersReady = false;
         return;
     }
+    TakeStamp(&orderStamps.back(), OrderItems(orders)[at]);
     CountCancel(at, OrderItems(orders)[at], +1);
     MarkOrder(at);
     ordersMark.Take(orders);
 }
 
-void BookIndex::OrderChanged(TListBuffer& orders, int32_t at, const CZqxOrder& before) {
+void BookIndex::OrderChanged(TListBuffer& orders, int32_t at) {
     if (!ordersReady || !ordersMark.Matches(orders)) {
         ordersReady = false;
         return;
     }
     const CZqxOrder& now = OrderItems(orders)[at];
+    OrderStamp& stamp = orderStamps[static_cast<size_t>(at)];
     // A record that changed its keys sits in the wrong groups: start afresh.
-    if (!SameKey(OrderIDKey(&now), OrderIDKey(&before), 1) ||
-        !SameKey(ContractKeyOf<CZqxOrder>(&now), ContractKeyOf<CZqxOrder>(&before), 2)) {
+    if (CheckStamp(stamp, now) == Proof::kKeys) {
         ordersReady = false;
         return;
     }
     CountCancel(at, now, -1);
+    TakeStamp(&stamp, now);
     CountCancel(at, now, +1);
     MarkOrder(at);
 }
@@ -183,17 +326,64 @@ int32_t BookIndex::FirstOrderOf(TListBuffer& orders, const char* exchange, const
     return ordersByContract.First(orders.GetPtr(), sizeof(CZqxOrder), key);
 }
 
+namespace {
+
+// What of a quote the figures read: the margin bases of types '1' to '3', a market order's price.
+bool SameBasis(const CZqxQuote& a, const CZqxQuote& b) {
+    return a.PreSettlement == b.PreSettlement && a.RefPrice2 == b.RefPrice2 &&
+           a.RefPrice3 == b.RefPrice3 && a.AskPrice1 == b.AskPrice1 && a.BidPrice1 == b.BidPrice1;
+}
+
+}  // namespace
+
+// The quote of the order's contract in this sum: asked of the host once per contract and sum.
+// NULL when memory ran out (the order then asks for itself).
+BookIndex::QuoteSlot* BookIndex::SumQuote(CRavuZaduve& trader, const CZqxOrder& order) {
+    const ContractKey key(order);
+    QuoteSlot* slot = nullptr;
+    try {
+        const std::string name = std::string(key.exchange) + '\n' + key.instrument;
+        auto found = quoteSlotOf.find(name);
+        if (found == quoteSlotOf.end()) {
+            quoteSlots.emplace_back();
+            QuoteSlot& made = quoteSlots.back();
+            made.exchange = key.exchange;
+            made.instrument = key.instrument;
+            found = quoteSlotOf.emplace(name, quoteSlots.size() - 1).first;
+        }
+        slot = &quoteSlots[found->second];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (slot->askedIn != sumNumber) {
+        CZqxQuote now;
+        std::memset(&now, 0, sizeof(now));
+        zqx::Notify(trader, &CRavuZaduve::GetQuote, slot->exchange.c_str(),
+                    slot->instrument.c_str(), &now);
+        CallerRan();
+        slot->moved = !slot->known || !SameBasis(now, slot->quote);
+        slot->quote = now;
+        slot->known = true;
+        slot->askedIn = sumNumber;
+    }
+    return slot;
+}
+
 bool BookIndex::RecomputeOrder(CRavuZaduve& trader, TListBuffer& orders, int32_t at, bool* quoted) {
     // A copy: the host's quote runs in between and may touch the book.
     const CZqxOrder order = OrderItems(orders)[at];
+    const QuoteSlot* slot =
+        OrderUsesQuote(lastMarginPriceType, order) ? SumQuote(trader, order) : nullptr;
     double margin = 0, fee = 0;
-    OrderMarginAndCommission(trader, lastMarginPriceType, order, false, &margin, &fee, quoted);
+    OrderMarginAndCommission(trader, lastMarginPriceType, order, false, &margin, &fee, quoted,
+                             slot != nullptr ? &slot->quote : nullptr);
     if (!ordersReady || !ordersMark.Matches(orders)) return false;
     orderFlags[static_cast<size_t>(at)] &= static_cast<uint8_t>(~kDirty);
     return frozenCash.Set(at, margin + fee);
 }
 
 bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {
+    ++sumNumber;
     std::vector<int32_t> work;
     if (allOrdersDirty) {
         allOrdersDirty = false;
@@ -224,8 +414,8 @@ bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {
             flags = static_cast<uint8_t>(flags & ~kQuoted);  // leaves the list below
         }
     }
-    // Orders priced from the quote ask the host again at every sum; those no longer priced so
-    // leave the list.
+    // Orders priced from the quote are recomputed when their contract's quote moved (asked once
+    // per contract and sum); those no longer priced so leave the list.
     std::vector<int32_t> quoted;
     quoted.swap(quotedOrders);
     for (int32_t at : quoted) {
@@ -233,7 +423,11 @@ bool BookIndex::RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders) {
         if (!(flags & kQuoted) || (flags & kSeen)) continue;
         orderFlags[static_cast<size_t>(at)] |= kSeen;
         bool still = true;
-        if (!(flags & kFresh) && !RecomputeOrder(trader, orders, at, &still)) return false;
+        if (!(flags & kFresh)) {
+            const QuoteSlot* slot = SumQuote(trader, OrderItems(orders)[at]);
+            if ((slot == nullptr || slot->moved) && !RecomputeOrder(trader, orders, at, &still))
+                return false;
+        }
         if (!still) {
             orderFlags[static_cast<size_t>(at)] &= static_cast<uint8_t>(~kQuoted);
         } else if (!Push(quotedOrders, at)) {
@@ -274,20 +468,49 @@ bool BookIndex::RebuildTrades(TListBuffer& trades) {
         !tradesByKey.Build(items, count, sizeof(CZqxTrade)) || !commission.Reset(count))
         return false;
     try {
-        tradeDirty.reserve(static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64);
+        const size_t room = static_cast<size_t>(count) + static_cast<size_t>(count) / 4 + 64;
+        tradeDirty.reserve(room);
         tradeDirty.assign(static_cast<size_t>(count), 1);
+        tradeStamps.reserve(room);
+        tradeStamps.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    for (int32_t i = 0; i < count; ++i)
+        TakeStamp(&tradeStamps[static_cast<size_t>(i)], TradeItems(trades)[i]);
     allTradesDirty = true;
     tradesMark.Take(trades);
     tradesReady = true;
     return true;
 }
 
+bool BookIndex::VerifyTrades(TListBuffer& trades) {
+    const CZqxTrade* items = TradeItems(trades);
+    for (int32_t i = 0; i < tradesMark.count; ++i) {
+        TradeStamp& stamp = tradeStamps[static_cast<size_t>(i)];
+        switch (CheckStamp(stamp, items[i])) {
+            case Proof::kSame:
+                continue;
+            case Proof::kKeys:
+                return false;
+            case Proof::kFigures:
+                TakeStamp(&stamp, items[i]);
+                MarkTrade(i);
+                continue;
+        }
+    }
+    return true;
+}
+
 bool BookIndex::SyncTrades(TListBuffer& trades) {
-    if (tradesReady && tradesMark.Matches(trades)) return true;
-    return RebuildTrades(trades);
+    if (tradesReady && tradesMark.Matches(trades) &&
+        ((proved & kTradesProved) || VerifyTrades(trades))) {
+        if (passDepth > 0) proved |= kTradesProved;
+        return true;
+    }
+    if (!RebuildTrades(trades)) return false;
+    if (passDepth > 0) proved |= kTradesProved;
+    return true;
 }
 
 void BookIndex::MarkTrade(int32_t at) {
@@ -313,6 +536,7 @@ void BookIndex::TradeAppended(TListBuffer& trades) {
     if (ok) {
         try {
             tradeDirty.push_back(0);
+            tradeStamps.emplace_back();
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -321,22 +545,23 @@ void BookIndex::TradeAppended(TListBuffer& trades) {
         tradesReady = false;
         return;
     }
+    TakeStamp(&tradeStamps.back(), TradeItems(trades)[at]);
     MarkTrade(at);
     tradesMark.Take(trades);
 }
 
-void BookIndex::TradeChanged(TListBuffer& trades, int32_t at, const CZqxTrade& before) {
+void BookIndex::TradeChanged(TListBuffer& trades, int32_t at) {
     if (!tradesReady || !tradesMark.Matches(trades)) {
         tradesReady = false;
         return;
     }
     const CZqxTrade& now = TradeItems(trades)[at];
-    if (!SameKey(TradeOrderKey(&now), TradeOrderKey(&before), 1) ||
-        !SameKey(ContractKeyOf<CZqxTrade>(&now), ContractKeyOf<CZqxTrade>(&before), 2) ||
-        !SameKey(TradeKey(&now), TradeKey(&before), 2)) {
+    TradeStamp& stamp = tradeStamps[static_cast<size_t>(at)];
+    if (CheckStamp(stamp, now) == Proof::kKeys) {
         tradesReady = false;
         return;
     }
+    TakeStamp(&stamp, now);
     MarkTrade(at);
 }
 
@@ -382,8 +607,15 @@ bool BookIndex::Commission(CRavuZaduve& trader, TListBuffer& trades, double* out
 
 // ---- contracts
 
-void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades,
+void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuffer& contracts,
                              const CZqxTraderContract& entry) {
+    // The entry's kept copy follows, so the next check does not take it for a caller's change.
+    const CZqxTraderContract* first =
+        reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
+    const ptrdiff_t place = &entry - first;
+    if (contractsMark.Matches(contracts) && place >= 0 && place < contracts.GetNum() &&
+        static_cast<size_t>(place) < contractStamps.size())
+        TakeStamp(&contractStamps[static_cast<size_t>(place)], entry);
     // A record without an exchange finds its instrument on whichever exchange lists it.
     char exchange[sizeof(entry.ExchangeID)];
     char instrument[sizeof(entry.InstrumentID)];
@@ -403,11 +635,56 @@ void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades,
     }
 }
 
-void BookIndex::CheckContracts(TListBuffer& contracts) {
-    if (!contractsMark.Matches(contracts)) {
-        ContractsChanged();
-        contractsMark.Take(contracts);
+void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
+    const CZqxTraderContract* first =
+        reinterpret_cast<const CZqxTraderContract*>(contractsMark.items);
+    if (first == nullptr) return;
+    const ptrdiff_t at = entry - first;
+    if (at < 0 || at >= contractsMark.count || static_cast<size_t>(at) >= contractStamps.size())
+        return;
+    // What the figure is formed from now is what the next check holds the entry to.
+    if (!contractUsed[static_cast<size_t>(at)])
+        TakeStamp(&contractStamps[static_cast<size_t>(at)], *entry);
+    contractUsed[static_cast<size_t>(at)] = 1;
+}
+
+// Every entry's key (which entry a look-up finds), and the multiple and rates of the entries
+// kept figures were formed from; the others' rates are read afresh whenever they are used.
+void BookIndex::CheckContracts(TListBuffer& contracts, TListBuffer& orders, TListBuffer& trades) {
+    const CZqxTraderContract* items =
+        reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
+    const size_t count = static_cast<size_t>(contracts.GetNum());
+    bool keys = contractsMark.Matches(contracts) && contractStamps.size() == count &&
+                contractUsed.size() == count;
+    if (keys && (proved & kContractsProved)) return;
+    for (size_t i = 0; keys && i < count; ++i) {
+        const ContractStamp& k = contractStamps[i];
+        const CZqxTraderContract& c = items[i];
+        keys = SameBytes(k.exchange, c.ExchangeID) && SameBytes(k.instrument, c.InstrumentID);
+        if (keys && contractUsed[i] &&
+            (k.multiple != c.VolumeMultiple ||
+             std::memcmp(k.margin, c.MarginRate, sizeof(k.margin)) != 0 ||
+             std::memcmp(&k.commission, &c.CommissionRate, sizeof(k.commission)) != 0)) {
+            // Only this entry's figures: its orders and trades are recomputed (and its copy
+            // taken again).
+            RatesChanged(orders, trades, contracts, c);
+        }
     }
+    if (passDepth > 0) proved |= kContractsProved;
+    if (keys) return;
+    ContractsChanged();
+    try {
+        contractStamps.resize(count);
+        contractUsed.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+        contractsMark = ListMark();  // checked afresh, and found changed, every time
+        contractStamps.clear();
+        contractUsed.clear();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        TakeStamp(&contractStamps[i], items[i]);
+    contractsMark.Take(contracts);
 }
 
 bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositionEx& position,
@@ -420,6 +697,10 @@ bool DetailRunOf(BookIndex* index, CZqxPositionDetailEx* head, const CZqxPositio
 
 size_t BookIndex::MemoryBytes() const {
     return ordersByID.MemoryBytes() + ordersByContract.MemoryBytes() + orderFlags.capacity() +
+           orderStamps.capacity() * sizeof(OrderStamp) +
+           tradeStamps.capacity() * sizeof(TradeStamp) +
+           contractStamps.capacity() * sizeof(ContractStamp) + contractUsed.capacity() +
+           quoteSlots.size() * sizeof(QuoteSlot) +
            (dirtyOrders.capacity() + quotedOrders.capacity()) * sizeof(int32_t) +
            frozenCash.MemoryBytes() + tradesByOrder.MemoryBytes() + tradesByContract.MemoryBytes() +
            tradesByKey.MemoryBytes() + tradeDirty.capacity() +

@@ -82,10 +82,10 @@ unsigned CRavuZaduve::GetContractList(CZqxContract* out, unsigned capacity) {
 bool CRavuZaduve::AddOrder(const CZqxOrder* order) {
     if (order == nullptr) return false;
     CAutoLock lock(&queryLock);
-    zqx::BookIndex* index = Index();
-    if (index != nullptr) index->SyncOrders(orders);
     if (!Append(orders, order)) return false;
-    if (index != nullptr) index->OrderAppended(orders);
+    // The new record's stamp joins the others; those are proved at the next use, so a list
+    // loaded record by record costs one proof, not one per record.
+    if (zqx::BookIndex* index = Index()) index->OrderAppended(orders);
     return true;
 }
 
@@ -99,21 +99,18 @@ bool CRavuZaduve::ModifyOrder(const CZqxOrder* order) {
     const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
     if (at < 0) return AddOrder(order);
     // Through Modify, so the list no longer counts as sorted: BatchID may have changed.
-    const CZqxOrder before = zqx::ListItems<CZqxOrder>(orders)[at];
-    CZqxOrder merged = before;
+    CZqxOrder merged = zqx::ListItems<CZqxOrder>(orders)[at];
     merged.MergeFrom(*order);
     orders.Modify(at, &merged);
-    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
     return true;
 }
 
 int CRavuZaduve::AddTrade(CZqxTrade* trade) {
     if (trade == nullptr) return 0;
     CAutoLock lock(&queryLock);
-    zqx::BookIndex* index = Index();
-    if (index != nullptr) index->SyncTrades(trades);
     if (!Append(trades, trade)) return 0;
-    if (index != nullptr) index->TradeAppended(trades);
+    if (zqx::BookIndex* index = Index()) index->TradeAppended(trades);
     return 1;
 }
 
@@ -134,9 +131,8 @@ int CRavuZaduve::ModifyTrade(CZqxTrade* trade) {
         }
     }
     if (at < 0) return AddTrade(trade);
-    const CZqxTrade before = items[at];
     trades.Modify(at, trade);
-    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradeChanged(trades, at, before);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->TradeChanged(trades, at);
     return 1;
 }
 

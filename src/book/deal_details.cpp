@@ -50,7 +50,6 @@ void CloseDetails(CRavuZaduve& trader, CZqxPositionDetailEx* head, DetailIndex* 
     CZqxPositionDetailEx* d = inRun ? (at < end ? run->nodes[at] : nullptr) : head;
     for (; d != nullptr && left > 0;
          d = inRun ? (++at < end ? run->nodes[at] : nullptr) : d->Next) {
-        if (inRun && run->kept[at].volume <= 0) continue;  // closed lots, known without a visit
         if (d->Volume <= 0 || d->HedgeFlag != trade.HedgeFlag || !SameContract(*d, trade) ||
             side == '\0' || d->Direction != side) {
             continue;

@@ -57,8 +57,62 @@ DetailIndex::RunKey DetailIndex::KeyOf(const CZqxPositionDetailEx& d) {
 }
 
 DetailIndex::Kept DetailIndex::KeptOf(const CZqxPositionDetailEx& d, int64_t number) {
-    return Kept{number,   d.CloseProfitByDate, d.CloseProfitByTrade, d.Margin, d.OpenDate,
-                d.Volume, d.HedgeFlag};
+    Kept k{number,
+           d.CloseProfitByDate,
+           d.CloseProfitByTrade,
+           d.Margin,
+           d.OpenDate,
+           d.Volume,
+           d.HedgeFlag,
+           {}};
+    std::memcpy(k.tradeID, d.TradeID, sizeof(k.tradeID));
+    return k;
+}
+
+namespace {
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+template <size_t N>
+bool KeyIs(const std::string& key, const char (&field)[N]) {
+    const size_t len = FieldLength(field, N);
+    return key.size() == len && std::memcmp(key.data(), field, len) == 0;
+}
+
+}  // namespace
+
+// The chain node by node against the runs, in chain order. Values a caller wrote are taken
+// again; anything that moves a node's place fails the proof.
+bool DetailIndex::Verify(CZqxPositionDetailEx* head) {
+    if (!sorted) return false;  // nothing kept to prove: built afresh (which finds the tail)
+    CZqxPositionDetailEx* d = head;
+    CZqxPositionDetailEx* last = nullptr;
+    for (auto& entry : runs) {
+        const RunKey& key = entry.first;
+        Run& run = entry.second;
+        for (size_t k = 0; k < run.nodes.size(); ++k) {
+            if (d == nullptr || d != run.nodes[k]) return false;
+            Kept& kept = run.kept[k];
+            if (d->Direction != key.direction || !KeyIs(key.exchange, d->ExchangeID) ||
+                !KeyIs(key.instrument, d->InstrumentID) || d->OpenDate != kept.openDate ||
+                std::memcmp(d->TradeID, kept.tradeID, sizeof(kept.tradeID)) != 0)
+                return false;
+            if (d->Volume != kept.volume || d->HedgeFlag != kept.hedge ||
+                !SameBits(d->Margin, kept.margin) || !SameBits(d->CloseProfitByDate, kept.byDate) ||
+                !SameBits(d->CloseProfitByTrade, kept.byTrade))
+                kept = KeptOf(*d, kept.tradeNumber);
+            last = d;
+            d = d->Next;
+        }
+    }
+    if (extra != nullptr) {
+        if (d != extra) return false;
+        last = d;
+        d = d->Next;
+    }
+    return d == nullptr && last == tail;
 }
 
 // Appends node to its run, which is the last run or a new one after it.
@@ -99,8 +153,12 @@ void DetailIndex::Build(CZqxPositionDetailEx* head) {
 }
 
 bool DetailIndex::Sync(CZqxPositionDetailEx* head) {
-    if (ready && head == knownHead) return true;
+    if (ready && head == knownHead && (proved || Verify(head))) {
+        proved = passDepth > 0;
+        return true;
+    }
     ready = false;
+    proved = false;
     try {
         Build(head);
     } catch (const std::bad_alloc&) {
@@ -108,6 +166,7 @@ bool DetailIndex::Sync(CZqxPositionDetailEx* head) {
         return false;
     }
     ready = true;
+    proved = passDepth > 0;
     return true;
 }
 
@@ -139,6 +198,15 @@ void DetailIndex::Appended(CZqxPositionDetailEx* node) {
     } catch (const std::bad_alloc&) {
         ready = false;
     }
+}
+
+void DetailIndex::AppendedAfter(CZqxPositionDetailEx* last, CZqxPositionDetailEx* node) {
+    proved = false;  // what came before the append is proved at the next use
+    if (!ready || last != tail || (last == nullptr && count != 0)) {
+        ready = false;
+        return;
+    }
+    Appended(node);
 }
 
 bool DetailIndex::SortAppended(CZqxPositionDetailEx*& head) {
@@ -237,12 +305,6 @@ void DetailIndex::NodeChanged(Run* run, size_t at) {
 
 void DetailIndex::AddMargins(const Run& run, char hedge, int8_t positionDate, int32_t tradeDate,
                              double* sum) {
-    if (marginsStale) {
-        for (auto& entry : runs)
-            for (size_t i = 0; i < entry.second.nodes.size(); ++i)
-                entry.second.kept[i].margin = entry.second.nodes[i]->Margin;
-        marginsStale = false;
-    }
     for (const Kept& k : run.kept) {
         if (k.hedge != hedge) continue;
         if (FitsPositionDate(positionDate, k.openDate == tradeDate)) *sum += k.margin;

@@ -5,9 +5,11 @@
 // detail of an opening trade goes into its run where the sort would put it, and a close, a
 // position's margin and its cost look at their run alone.
 //
-// It follows the chain through the book's operations (append, sort, clear, close) and is
-// rebuilt whenever the chain's head is not the one it knows; an adapter that relinks the chain
-// itself tells the book (BookListsChanged). Callers hold queryLock.
+// It follows the chain through the book's operations (append, sort, clear, close). Callers may
+// relink the chain or write its nodes themselves, so every Sync walks the chain against the runs:
+// values that differ are read again, and a node out of its place, of another run or an open date
+// or trade number other than the one it was placed by, makes the index be built afresh.
+// Callers hold queryLock.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,7 @@ public:
         int32_t openDate;
         int32_t volume;
         char hedge;
+        char tradeID[24];  // what tradeNumber was read from
     };
     struct Run {
         std::vector<CZqxPositionDetailEx*> nodes;
@@ -40,12 +43,21 @@ public:
 
     // The chain changed as a whole: rebuilt at the next use.
     void Moved() { ready = false; }
+    // Within a notice's run a proved chain stays proved until a callback (BookIndex::PassBegins).
+    void EnterPass() { ++passDepth; }
+    void LeavePass() {
+        if (--passDepth == 0) proved = false;
+    }
+    void Unprove() { proved = false; }
     // Brings the index up to the chain at head; false when it cannot serve (no memory).
     bool Sync(CZqxPositionDetailEx* head);
     // The last node, or NULL for an empty chain (after Sync).
     CZqxPositionDetailEx* Tail() const { return tail; }
     // After node was linked at the tail.
     void Appended(CZqxPositionDetailEx* node);
+    // After node was linked after last, the chain's end as found by a walk (NULL: the chain was
+    // empty): followed when that is the tail the index knows, else the index starts afresh.
+    void AppendedAfter(CZqxPositionDetailEx* last, CZqxPositionDetailEx* node);
     // Sorts the chain as SortChain would, when at most its last node is out of order: true when
     // done here (head relinked), false when the caller sorts the whole chain.
     bool SortAppended(CZqxPositionDetailEx*& head);
@@ -56,9 +68,6 @@ public:
     bool RunOf(const char (&exchange)[12], const char (&instrument)[32], char direction, Run** run);
     // The node at `at` of run changed its volume, margin or close profits.
     void NodeChanged(Run* run, size_t at);
-    // A detail's margin may have been recomputed outside the book's own walks (the public
-    // CalcPositionDetailMargin): the kept margins are read again before they are summed.
-    void MarginsMayHaveChanged() { marginsStale = true; }
     // Over run, in chain order: the margins of the details of that hedge flag whose open date
     // fits positionDate (0 any, 1 before today, 2 today), added to *sum as the walk adds them.
     void AddMargins(const Run& run, char hedge, int8_t positionDate, int32_t tradeDate,
@@ -79,6 +88,7 @@ private:
     static Kept KeptOf(const CZqxPositionDetailEx& d, int64_t tradeNumber);
     void Build(CZqxPositionDetailEx* head);
     void AddToRun(CZqxPositionDetailEx* node, int64_t tradeNumber);
+    bool Verify(CZqxPositionDetailEx* head);
 
     bool ready = false;
     bool sorted = false;  // the chain is the runs one after the other (and `extra`)
@@ -86,7 +96,8 @@ private:
     CZqxPositionDetailEx* tail = nullptr;
     CZqxPositionDetailEx* extra = nullptr;  // appended last, not yet in its place
     size_t count = 0;
-    bool marginsStale = false;
+    int32_t passDepth = 0;
+    bool proved = false;
     std::map<RunKey, Run> runs;
 };
 

@@ -5,6 +5,7 @@
 // close-today order as a plain close outside SHFE.
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "foundation/callback_barrier.h"
 
@@ -62,7 +63,10 @@ void CRavuZaduve::UpdateFrozen() {
             added = FreezeBoughtToday(positions, o) || added;
         }
     }
-    if (added) zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+    if (added) {
+        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+        zqx::CallerRan(zqx::KeptIndex(this));
+    }
 }
 
 // Runs inside the order notice, which holds queryLock. Only the positions on the side that n
@@ -118,6 +122,8 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
     int32_t notices = 0;
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
         if (SameLine(*p, *n) && p->Direction == closed) ++notices;
-    for (int32_t i = 0; i < notices; ++i)
+    for (int32_t i = 0; i < notices; ++i) {
         zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+        zqx::CallerRan(zqx::KeptIndex(this));
+    }
 }

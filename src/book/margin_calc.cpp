@@ -64,6 +64,8 @@ bool LookUpRates(CRavuZaduve& trader, const char* exchange, const char* instrume
     CAutoLock guard(trader.GetQueryLock());
     const CZqxTraderContract* c = trader.GetContract(exchange, instrument);
     if (c == nullptr) return false;
+    // The index proves the rates of the entries its kept figures came from at every sum.
+    if (zqx::BookIndex* kept = zqx::KeptIndex(&trader)) kept->ContractUsed(c);
     out->multiple = c->VolumeMultiple;
     out->margin = c->MarginRate[zqx::MarginSlot(hedge)];
     out->commission = c->CommissionRate;
@@ -72,9 +74,18 @@ bool LookUpRates(CRavuZaduve& trader, const char* exchange, const char* instrume
 
 }  // namespace
 
+bool zqx::OrderUsesQuote(char marginPriceType, const CZqxOrder& order) {
+    if (!zqx::IsWorking(order.OrderStatus) || zqx::RestVolume(order) <= 0) return false;
+    CZqxQuote none;
+    std::memset(&none, 0, sizeof(none));
+    double unused = 0;
+    return order.LimitPrice == 0 ||
+           (order.OffsetFlag == zqx::kOpen && QuoteBasis(marginPriceType, none, &unused));
+}
+
 void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
                                    const CZqxOrder& order, bool quoteAlways, double* margin,
-                                   double* commission, bool* quoted) {
+                                   double* commission, bool* quoted, const CZqxQuote* given) {
     *margin = 0;
     *commission = 0;
     if (quoted != nullptr) *quoted = false;
@@ -96,8 +107,12 @@ void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
         limitPrice == 0 || (offset == zqx::kOpen && QuoteBasis(marginPriceType, quote, &unused));
     if (quoted != nullptr) *quoted = fromQuote;
     // Without a use for them the quote's prices stay 0: the figures are the same either way.
-    if (quoteAlways || fromQuote)
+    if (given != nullptr && fromQuote) {
+        quote = *given;
+    } else if (quoteAlways || fromQuote) {
         zqx::Notify(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
+        zqx::CallerRan(zqx::KeptIndex(&trader));
+    }
 
     double price = limitPrice;
     if (price == 0)
@@ -149,6 +164,7 @@ void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));
     zqx::Notify(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
+    zqx::CallerRan(zqx::KeptIndex(&trader));
 
     // Lots opened before today are held at the previous settlement price.
     double basis = detail->OpenPrice;
@@ -163,12 +179,10 @@ void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail
 
 void CRavuZaduve::CalcPositionDetailMargin(CZqxPositionDetailEx* detail) {
     if (detail == nullptr) return;
-    {
-        // The detail may be a node of the chain, whose margin the index keeps.
-        CAutoLock lock(&queryLock);
-        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->Details().MarginsMayHaveChanged();
-    }
     zqx::PositionDetailMargin(*this, detail);
+    // The detail may be a node of the chain: proved again at its next use.
+    CAutoLock lock(&queryLock);
+    zqx::CallerRan(zqx::KeptIndex(this));
 }
 
 void CRavuZaduve::CalcPositionMargin(CZqxPositionEx* position) {

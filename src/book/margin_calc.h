@@ -16,7 +16,13 @@ void PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail);
 // host's quote is asked for only when the figures depend on it (a market order's price, or the
 // margin basis of price types '1' to '3'); *quoted (may be NULL) tells whether they do, so such
 // an order is recomputed whenever the quote may have moved.
+// With quote given, that quote stands for the host's (it was asked once for the contract).
 void OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType, const CZqxOrder& order,
-                              bool quoteAlways, double* margin, double* commission, bool* quoted);
+                              bool quoteAlways, double* margin, double* commission, bool* quoted,
+                              const CZqxQuote* given = nullptr);
+
+// Whether the order's figures depend on the host's quote (what *quoted above tells), known
+// without asking for it.
+bool OrderUsesQuote(char marginPriceType, const CZqxOrder& order);
 
 }  // namespace zqx

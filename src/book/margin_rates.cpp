@@ -99,7 +99,8 @@ int CRavuZaduve::SetMarginRate(CZqxMarginRate* rate) {
     CZqxTraderContract* c = GetContract(rate->ExchangeID, rate->InstrumentID);
     if (c == nullptr) return 0;
     c->MarginRate[zqx::MarginSlot(rate->HedgeFlag)] = *rate;
-    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->RatesChanged(orders, trades, *c);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this))
+        kept->RatesChanged(orders, trades, contracts, *c);
     return 1;
 }
 
@@ -109,6 +110,7 @@ int CRavuZaduve::SetCommissionRate(CZqxCommissionRate* rate) {
     CZqxTraderContract* c = GetContract(rate->ExchangeID, rate->InstrumentID);
     if (c == nullptr) return 0;
     c->CommissionRate = *rate;
-    if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->RatesChanged(orders, trades, *c);
+    if (zqx::BookIndex* kept = zqx::KeptIndex(this))
+        kept->RatesChanged(orders, trades, contracts, *c);
     return 1;
 }

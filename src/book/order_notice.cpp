@@ -108,12 +108,11 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
     int sound = kSoundNone;
     // The key as a terminated text: an adapter's field may fill its array.
     const std::string orderID = FieldText(n.OrderID);
+    zqx::BookPass pass(Index());
 
     const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID.c_str());
-    CZqxOrder before;
     if (at >= 0) {
         CZqxOrder* b = zqx::ListItems<CZqxOrder>(orders) + at;
-        before = *b;
         if (n.VolumeTotal != 0) {
             if (b->VolumeTraded > n.VolumeTraded ||
                 (IsFinal(b->OrderStatus) && !IsFinal(n.OrderStatus)))
@@ -142,8 +141,9 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
         merged.TickStamp = 0;
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
-        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at, before);
+        if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
         zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
+        zqx::CallerRan(zqx::KeptIndex(this));
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
         CZqxOrder record;
@@ -158,10 +158,12 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
         zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
             zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
+            zqx::CallerRan(zqx::KeptIndex(this));
             Log(0, kZqxTextOrderNotStoredNoMemory);
         } else {
             CalcOrderTradePrice(zqx::ListItems<CZqxOrder>(orders) + orders.GetNum() - 1);
             zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
+            zqx::CallerRan(zqx::KeptIndex(this));
         }
     }
 

@@ -74,18 +74,28 @@ bool OrdersIniView::Current(const std::string& file) {
         if (file != path) {
             path = file;
             identity.exists = -1;
+            ZqxIniSweepTemporaries(path.c_str());
         }
+        // The clock before the file is looked at: what is read is at least as new as this.
+        const long long clock = ZqxFileTimeNow();
         ZqxFileIdentity now;
         if (ZqxGetFileIdentity(path.c_str(), &now) != 1) return false;
-        if (identity.exists != -1 && ZqxSameFileIdentity(now, identity)) return true;
-        // Read, and keep it only when the file did not change while it was read.
+        const bool same = identity.exists != -1 && ZqxSameFileIdentity(now, identity);
+        if (same && proven) return true;
+        // Within the file times' grain an edit can keep them as they are: the text is read
+        // again and compared. It counts only when the file did not change while it was read.
         identity.exists = -1;
-        if (ZqxReadWholeFile(path.c_str(), &text) < 0) return false;
+        std::string fresh;
+        if (ZqxReadWholeFile(path.c_str(), &fresh) < 0) return false;
         ZqxFileIdentity after;
         if (ZqxGetFileIdentity(path.c_str(), &after) != 1 || !ZqxSameFileIdentity(now, after))
             return false;
-        Parse();
+        if (!same || fresh != text) {
+            text.swap(fresh);
+            Parse();
+        }
         identity = now;
+        proven = ZqxIdentityIsProof(now, clock);
         return true;
     } catch (const std::bad_alloc&) {
         entries.clear();
@@ -133,8 +143,11 @@ int OrdersIniView::Write(const std::string& file, const char* section, const cha
             if (it != entries.end() && it->second.line == line) return 1;
         }
         bool reloaded = false;
+        const long long clock = ZqxFileTimeNow();
         const int result =
             ZqxIniWriteKept(path.c_str(), &text, &identity, &reloaded, section, key, value);
+        // The file as written (or found) now: proof only once its times are a grain old.
+        proven = ZqxIdentityIsProof(identity, clock);
         if (identity.exists == -1) {
             entries.clear();
         } else if (reloaded) {

@@ -1,8 +1,12 @@
 // orders.ini as last read, so that a notice whose insertion time is already in the file costs
 // one look-up instead of a read and a scan of the whole file. Before each use the file's
 // identity (size, times, file number) is compared with the one the text was read at; a file the
-// host changed is read again. A change of ours still replaces the file whole, as the profile
-// writer does, and the kept text follows it.
+// host changed is read again. The identity proves the text only once the file's times are older
+// than their grain (whole seconds on some file systems): until then an edit of the same length
+// could keep them, so the file is read again and compared at each use. A change of ours still
+// replaces the file whole, as the profile writer does, and the kept text follows it; it is made
+// on the text just proved, so it never puts back what the host changed. The first use of a path
+// sweeps the temporaries a write cut short left beside it.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +42,8 @@ private:
 
     std::string path;
     std::string text;
-    ZqxFileIdentity identity;                        // exists -1: nothing kept
+    ZqxFileIdentity identity;  // exists -1: nothing kept
+    bool proven = false;       // identity alone tells the file's state (outside the grain)
     std::unordered_map<std::string, Entry> entries;  // by "section\nkey", both in lower case
 };
 

@@ -6,6 +6,7 @@
 
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/deal_details.h"
 #include "book/deal_stop_entry.h"
 #include "book/funds_common.h"
@@ -99,6 +100,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
                 RemovePosition(pos);
                 UpdatePositionProfit(nullptr);
                 zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+                zqx::CallerRan(zqx::KeptIndex(this));
                 return;
             }
             int todayVolume = 0;
@@ -139,6 +141,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
         CalcPositionMargin(pos);
         UpdatePositionProfit(contract);
         zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+        zqx::CallerRan(zqx::KeptIndex(this));
         return;
     }
 
@@ -171,7 +174,10 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // Without a block the reference taken for the record that was never stored goes back (the
     // object stays with the records that hold it).
     if (node == nullptr && created.StopSettings != nullptr) --created.StopSettings->RefCount;
-    if (SortPositions() == 0) zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
+    if (SortPositions() == 0) {
+        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
+        zqx::CallerRan(zqx::KeptIndex(this));
+    }
 
     CZqxStopEntry entry;
     if (node != nullptr &&
@@ -182,6 +188,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
 
     UpdatePositionProfit(nullptr);
     zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
+    zqx::CallerRan(zqx::KeptIndex(this));
 } catch (...) {
     zqx::CallFailed(*this);
 }

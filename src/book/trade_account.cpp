@@ -2,8 +2,36 @@
 // of cancelled orders.
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
+#include "book/book_state.h"
 #include "book/funds_common.h"
 #include "foundation/callback_barrier.h"
+
+namespace {
+
+// The walk's first look-up of rates sorts a contract list that is not sorted (GetContract): one
+// look-up here does the same, so that the list and the entries found are those of the walk even
+// when no kept share is recomputed. Trades are looked at first (every one is looked up), then
+// the working orders; the sort does not depend on which record asks.
+void SortContractsAsTheWalk(CRavuZaduve& trader, TListBuffer& orders, TListBuffer& trades) {
+    const CZqxTrade* t = zqx::ListItems<CZqxTrade>(trades);
+    for (int32_t i = 0; i < trades.GetNum(); ++i) {
+        if (t[i].InstrumentID[0] == '\0') continue;
+        const zqx::ContractKey key(t[i]);
+        trader.GetContract(key.exchange, key.instrument);
+        return;
+    }
+    const CZqxOrder* o = zqx::ListItems<CZqxOrder>(orders);
+    for (int32_t i = 0; i < orders.GetNum(); ++i) {
+        if (!zqx::IsWorking(o[i].OrderStatus) || zqx::RestVolume(o[i]) <= 0 ||
+            o[i].InstrumentID[0] == '\0')
+            continue;
+        const zqx::ContractKey key(o[i]);
+        trader.GetContract(key.exchange, key.instrument);
+        return;
+    }
+}
+
+}  // namespace
 
 // Each order's and trade's share is kept with the index and recomputed only when it may have
 // changed; the sums come out as the walks below would form them. The walks remain for a book
@@ -12,7 +40,10 @@ void CRavuZaduve::UpdateTradeAccount() {
     if (!MarginRateSupported()) return;
     CAutoLock lock(&queryLock);
     zqx::BookIndex* index = Index();
-    if (index != nullptr) index->CheckContracts(contracts);
+    if (index != nullptr) {
+        SortContractsAsTheWalk(*this, orders, trades);
+        index->CheckContracts(contracts, orders, trades);
+    }
     double frozenCash = 0;
     if (index == nullptr ||
         !index->FrozenCash(*this, orders, tradeParams.MarginPriceType, &frozenCash)) {
@@ -115,6 +146,7 @@ void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
         if (at < 0) return;
         CalcOrderTradePrice(items + at);
         zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
+        zqx::CallerRan(zqx::KeptIndex(this));
         return;
     }
     for (int32_t i = 0; i < orders.GetNum(); ++i)

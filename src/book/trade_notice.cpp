@@ -1,6 +1,8 @@
 // The trade notice: stores the fill, refreshes its order's average price, and updates positions,
 // details and funds, whether or not the trade itself could be stored.
 #include "CRavuZaduve.h"
+#include "book/book_index.h"
+#include "book/book_state.h"
 #include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
@@ -8,14 +10,17 @@
 void CRavuZaduve::TradeNotice(CZqxContract* contract, CZqxTrade* trade) {
     if (trade == nullptr) return;
     CAutoLock lock(&queryLock);
+    zqx::BookPass pass(Index());
     if (AddTrade(trade)) {
         zqx::Notify(*this, &CRavuZaduve::OnTradesChanged);
+        zqx::CallerRan(zqx::KeptIndex(this));
         // A terminated copy of the key: an adapter's field may fill its array.
         char orderID[sizeof(trade->OrderID)];
         zqx::CopyFieldText(orderID, trade->OrderID);
         CalcOrderTradePrice(orderID);
     } else {
         zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
+        zqx::CallerRan(zqx::KeptIndex(this));
         Log(0, kZqxTextTradeNotStoredNoMemory);
     }
     UpdatePositionOnOrderDeal(contract, trade);

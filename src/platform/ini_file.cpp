@@ -262,3 +262,19 @@ int ZqxIniWriteKept(const char* file, std::string* text, ZqxFileIdentity* identi
     if (ZqxGetFileIdentity(file, identity) != 1) identity->exists = -1;
     return 1;
 }
+
+void ZqxIniSweepTemporaries(const char* file) {
+    if (!file || !*file) return;
+    const std::string path(file);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Under the writer lock: a write of this process is never caught between its temporary
+    // and the rename.
+    std::lock_guard<std::mutex> hold(g_writeLock);
+    for (const std::string& name : ZqxListFiles(folder.c_str())) {
+        if (name.size() == base.size() + ZQX_REPLACE_SUFFIX_LENGTH &&
+            name.compare(0, base.size(), base) == 0 && ZqxIsReplaceTemporary(name.c_str()))
+            ZqxDeleteFile((folder + "/" + name).c_str());
+    }
+}

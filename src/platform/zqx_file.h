@@ -46,6 +46,29 @@ inline bool ZqxSameFileIdentity(const ZqxFileIdentity& a, const ZqxFileIdentity&
            a.changedNs == b.changedNs && a.fileNumber == b.fileNumber && a.device == b.device;
 }
 
+// The real time now, in nanoseconds from the origin the file times above count from. The tests'
+// clock controls do not move it.
+long long ZqxFileTimeNow();
+
+// How long after a file's last change another change could still leave its times as they are.
+// Some file systems keep whole seconds (ext3 with 128-byte inodes, network shares) or two
+// (FAT), and finer times still come from a coarse clock; the times themselves tell which, with
+// room to spare.
+inline long long ZqxFileTimeGrain(const ZqxFileIdentity& identity) {
+    constexpr long long kSecond = 1000000000LL;
+    if (identity.modifiedNs % kSecond == 0 || identity.changedNs % kSecond == 0) return 3 * kSecond;
+    return 50000000LL;
+}
+
+// true when identity, taken at or after the moment now, tells the file's state from every
+// later one: its last change lies a whole grain before now, so any later change gets other
+// times. A time ahead of now (another machine's clock) proves nothing.
+inline bool ZqxIdentityIsProof(const ZqxFileIdentity& identity, long long now) {
+    if (identity.exists != 1) return identity.exists == 0;
+    const long long grain = ZqxFileTimeGrain(identity);
+    return now - identity.modifiedNs >= grain && now - identity.changedNs >= grain;
+}
+
 // 1 when the file is gone afterwards (also when there was none), 0 when it could not go.
 int ZqxDeleteFile(const char* path);
 

@@ -46,3 +46,8 @@ void ZqxIniForEachKey(const char* text, size_t length, ZqxIniKeyFunc fn, void* c
 // not match the file and is to be read afresh.
 int ZqxIniWriteKept(const char* file, std::string* text, ZqxFileIdentity* identity, bool* reloaded,
                     const char* section, const char* key, const char* value);
+
+// Deletes the temporaries that a write of file cut short (a crash between writing the new text
+// beside it and renaming it into place) left in its folder: file's name, '.' and the six
+// characters of the replacement.
+void ZqxIniSweepTemporaries(const char* file);

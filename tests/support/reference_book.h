@@ -44,6 +44,12 @@ public:
     void AddPositionDetail(const CZqxPositionDetailEx& detail);
     void SortPositionDetails();
 
+    // The lists themselves, for the tests' changes in place (as a host or adapter makes them).
+    TListBuffer& OrderList() { return orders; }
+    TListBuffer& TradeList() { return trades; }
+    TListBuffer& ContractList() { return contracts; }
+    std::vector<CZqxPositionDetailEx>& DetailChain() { return details; }
+
     std::vector<CZqxOrder> Orders();
     std::vector<CZqxTrade> Trades();
     const std::vector<CZqxPositionEx>& Positions() const { return positions; }

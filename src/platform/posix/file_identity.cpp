@@ -1,6 +1,7 @@
 // File identity on POSIX: stat's size, times and inode.
 #include <errno.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstring>
 
@@ -19,4 +20,10 @@ int ZqxGetFileIdentity(const char* path, ZqxFileIdentity* identity) {
     identity->fileNumber = static_cast<unsigned long long>(st.st_ino);
     identity->device = static_cast<unsigned long long>(st.st_dev);
     return 1;
+}
+
+long long ZqxFileTimeNow() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec);
 }

@@ -39,3 +39,9 @@ int ZqxGetFileIdentity(const char* path, ZqxFileIdentity* identity) {
     identity->device = info.dwVolumeSerialNumber;
     return 1;
 }
+
+long long ZqxFileTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return Nanoseconds(now);
+}
