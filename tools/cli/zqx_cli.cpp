@@ -1,6 +1,5 @@
 #include "zqx_cli.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
