@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
             ;;
         --build-only) action=build; shift ;;
         --install)
-            [ -n "${2:-}" ] || { echo "test-windows: --install needs a folder" >&2; exit 2; }
+            [ -n "${2:-}" ] || usage "--install needs a folder"
             # A relative folder is where the command was given.
             action=install install_dir=$(cd "$caller" && realpath -m "$2")
             shift 2
