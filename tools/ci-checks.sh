@@ -8,7 +8,8 @@ case ${1:-} in
     -h | --help)
         cat <<'EOF'
 usage: bash tools/ci-checks.sh
-Installs what the checks need (tools/setup-deps.sh checks: Debian packages only), then builds
+Installs what the checks need (tools/setup-deps.sh checks: Debian packages only), then checks
+the Microsoft-ABI layout of the public headers against its golden files (build-abi/), builds
 and runs the tests under AddressSanitizer + UBSan (build-asan/), the multi-threaded tests under
 ThreadSanitizer (build-tsan/), and every fuzz target for ZQX_FUZZ_SECONDS (default 20) seconds
 each (build-fuzz/). Takes no options.
