@@ -23,6 +23,16 @@ int EncodeAndSend(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned 
     return 0;
 }
 
+// A failed send closes the socket itself; the flag tells the task thread not to close that
+// handle again, and error is what it logs with the loss.
+void CloseAfterFailedSend(zqx::TraderSide* side, ZQX_SOCKET sock, int32_t error) {
+    ZqxCloseSocket(sock);
+    if (side) {
+        side->sendClosedSocket = 1;
+        side->sendError = error;
+    }
+}
+
 }  // namespace
 
 int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, unsigned char* frame,
@@ -31,12 +41,12 @@ int CRavuZaduve::SendDes(ZQX_SOCKET sock, ZqxDesKey* ks, unsigned char* work, un
     zqx::TraderSide* side = Side();
     int32_t error = 0;
     const int sent = EncodeAndSend(sock, ks, work, frame, data, len, &error);
-    if (side) side->sendError = error;
-    if (sent) return 1;
-    // The caller marks the socket as gone and does not close it again; the flag tells the task
-    // thread so.
-    ZqxCloseSocket(sock);
-    if (side) side->sendClosedSocket = 1;
+    if (sent) {
+        if (side) side->sendError = 0;
+        return 1;
+    }
+    // The caller marks the socket as gone and does not close it again.
+    CloseAfterFailedSend(side, sock, error);
     return 0;
 }
 
@@ -52,11 +62,7 @@ TRT CRavuZaduve::SendRequest(ZQX_SOCKET sock, char* text, int len) {
     // A text longer than the frame buffer is refused like a failed send, so the caller's
     // handling (socket already closed) stays the same.
     if (len < 0 || static_cast<uint32_t>(len) > zqx::kFrameMax) {
-        ZqxCloseSocket(sock);
-        if (zqx::TraderSide* side = Side()) {
-            side->sendClosedSocket = 1;
-            side->sendError = 0;
-        }
+        CloseAfterFailedSend(Side(), sock, 0);
         return TRT_ERROR;
     }
     return SendDes(sock, &desKey, scratch + zqx::kFrameMax, scratch,

@@ -55,8 +55,8 @@ TRT CRavuZaduve::CLoginAttempt::Run(ZQX_SOCKET* sock) {
         // Texts were given: the report says what is wrong with the first bad one.
         if (problem.verdict == ZQX_SERVER_BAD_TEXT) return Fail(3, kZqxTextBadTradeServer);
         if (problem.verdict == ZQX_SERVER_BAD_PORT) {
-            char message[sizeof(problem.text) + 128];
-            std::snprintf(message, sizeof(message), kZqxTextBadServerPort, problem.text);
+            char message[kZqxBadPortMessageSize];
+            ZqxBadPortMessage(problem.text, message);
             return Fail(3, message);
         }
         return Fail(3, kZqxTextNoTradeServer);

@@ -1,8 +1,10 @@
 #include "connection/login_servers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ZqxTextFields.h"
+#include "foundation/zqx_texts.h"
 
 namespace {
 
@@ -76,4 +78,8 @@ uint32_t ZqxLoginRandom(uint32_t seed) {
     x *= 0x846CA68Bu;
     x ^= x >> 16;
     return x;
+}
+
+void ZqxBadPortMessage(const char* server, char (&message)[kZqxBadPortMessageSize]) {
+    std::snprintf(message, sizeof(message), kZqxTextBadServerPort, server ? server : "");
 }

@@ -32,6 +32,11 @@ struct ZqxServerProblem {
 int ZqxParseTradeServers(const char (*texts)[64], int count, ZqxLoginServer* out,
                          ZqxServerProblem* problem = nullptr);
 
+// The bad-port message for one server text (cut to its field), for the setters' log and the
+// login's report alike.
+constexpr size_t kZqxBadPortMessageSize = sizeof(ZqxServerProblem::text) + 128;
+void ZqxBadPortMessage(const char* server, char (&message)[kZqxBadPortMessageSize]);
+
 // A small generator for the random first server, seeded per call from the tick count: the
 // process-wide rand is shared with the host's threads and other traders.
 uint32_t ZqxLoginRandom(uint32_t seed);

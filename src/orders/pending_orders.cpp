@@ -19,6 +19,13 @@ std::string Text(const char (&field)[N]) {
     return std::string(field, zqx::FieldLength(field, N));
 }
 
+// An order leaving the list: until a save succeeds the file still holds it, and the load must
+// not bring it back.
+void NoteGone(CRavuZaduve& trader, const CZqxOrder& order) {
+    if (!zqx::RememberGonePending(zqx::GonePendingOf(&trader), order))
+        zqx::Notify(trader, &CRavuZaduve::OnOutOfMemory);
+}
+
 }  // namespace
 
 int CRavuZaduve::IsAnyPendingOrder() {
@@ -48,9 +55,7 @@ ZQX_ERRCODE CRavuZaduve::DeletePendingOrder(const char* orderID) {
     const CZqxOrder* items = zqx::Orders(orders);
     for (int32_t i = 0; i < orders.GetNum(); ++i) {
         if (zqx::IsPendingOrder(items[i]) && zqx::FieldEquals(items[i].OrderID, orderID)) {
-            // Until a save succeeds the file still holds it; the load must not bring it back.
-            if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[i]))
-                zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
+            NoteGone(*this, items[i]);
             orders.Delete(i, 1);
             SavePendingOrder();
             return 0;
@@ -80,9 +85,7 @@ int CRavuZaduve::GetPendingTriggered(const char* exchange, CZqxOrder* out) try {
                   Text(out->ExchangeID).c_str());
     Log(3008, text);
 
-    // Until a save succeeds the file still holds it; the load must not bring it back.
-    if (!zqx::RememberGonePending(zqx::GonePendingOf(this), items[at]))
-        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
+    NoteGone(*this, items[at]);
     orders.Delete(at, 1);
     SavePendingOrder();
     return 1;

@@ -1,5 +1,4 @@
 // Host configuration of the trader: bounded copies of the configured texts and server lists.
-#include <cstdio>
 #include <cstring>
 
 #include "CRavuZaduve.h"
@@ -15,7 +14,7 @@ namespace {
 
 // Copies into the first empty of eight entries, then lower-cases it. A ninth address is dropped.
 // One that would break a line on its way out (a control character) is refused and logged with
-// badText; one whose port is no port is kept, as the Part has it, and logged.
+// badText; one whose port is no port is kept (the login skips it) and logged.
 void AddServer(CRavuZaduve& trader, char (&servers)[8][64], const char* address,
                const char* badText) {
     if (address == nullptr) return;
@@ -26,8 +25,8 @@ void AddServer(CRavuZaduve& trader, char (&servers)[8][64], const char* address,
             trader.Log2(0, "2|", badText);
             return;
         case ZQX_SERVER_BAD_PORT: {
-            char message[sizeof(entry) + 128];
-            std::snprintf(message, sizeof(message), kZqxTextBadServerPort, entry);
+            char message[kZqxBadPortMessageSize];
+            ZqxBadPortMessage(entry, message);
             trader.Log2(0, "2|", message);
             break;
         }
