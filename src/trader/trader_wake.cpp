@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/zqx_interlocked.h"
 #include "platform/zqx_wait.h"
 
 namespace zqx {
@@ -60,7 +61,7 @@ int CTraderWake::Sleep(int32_t sock, const volatile int32_t* stop, uint32_t ms, 
     // mark and sets the event (both sides order their store before their load).
     asleep.store(1);
     int result;
-    if ((tasks && marked.load() != 0) || __atomic_load_n(stop, __ATOMIC_SEQ_CST) != 0) {
+    if ((tasks && marked.load() != 0) || ZqxInterlockedRead(stop) != 0) {
         result = ZQX_WAIT_EVENT;
     } else {
         result = ZqxWaitSocketOrEvent(sock, event.load(), ms);
