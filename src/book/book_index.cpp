@@ -80,10 +80,6 @@ inline bool SameBytes(const char (&a)[N], const char (&b)[N]) {
     return diff == 0;
 }
 
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
 // The same key text up to the NUL (what the groups compare), whatever follows it.
 template <size_t N>
 bool SameKeyText(const char (&a)[N], const char (&b)[N]) {
