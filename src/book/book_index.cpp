@@ -228,12 +228,9 @@ bool BookIndex::VerifyOrders(TListBuffer& orders) {
 }
 
 bool BookIndex::SyncOrders(TListBuffer& orders) {
-    if (ordersReady && ordersMark.Matches(orders) &&
-        ((proved & kOrdersProved) || VerifyOrders(orders))) {
-        if (passDepth > 0) proved |= kOrdersProved;
-        return true;
-    }
-    if (!RebuildOrders(orders)) return false;
+    const bool kept = ordersReady && ordersMark.Matches(orders) &&
+                      ((proved & kOrdersProved) || VerifyOrders(orders));
+    if (!kept && !RebuildOrders(orders)) return false;
     if (passDepth > 0) proved |= kOrdersProved;
     return true;
 }
@@ -499,12 +496,9 @@ bool BookIndex::VerifyTrades(TListBuffer& trades) {
 }
 
 bool BookIndex::SyncTrades(TListBuffer& trades) {
-    if (tradesReady && tradesMark.Matches(trades) &&
-        ((proved & kTradesProved) || VerifyTrades(trades))) {
-        if (passDepth > 0) proved |= kTradesProved;
-        return true;
-    }
-    if (!RebuildTrades(trades)) return false;
+    const bool kept = tradesReady && tradesMark.Matches(trades) &&
+                      ((proved & kTradesProved) || VerifyTrades(trades));
+    if (!kept && !RebuildTrades(trades)) return false;
     if (passDepth > 0) proved |= kTradesProved;
     return true;
 }
