@@ -600,12 +600,8 @@ bool BookIndex::Commission(CRavuZaduve& trader, TListBuffer& trades, double* out
 void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuffer& contracts,
                              const CZqxTraderContract& entry) {
     // The entry's kept copy follows, so the next check does not take it for a caller's change.
-    const CZqxTraderContract* first =
-        reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
-    const ptrdiff_t place = &entry - first;
-    if (contractsMark.Matches(contracts) && place >= 0 && place < contracts.GetNum() &&
-        static_cast<size_t>(place) < contractStamps.size())
-        TakeStamp(&contractStamps[static_cast<size_t>(place)], entry);
+    const ptrdiff_t place = contractsMark.Matches(contracts) ? ContractPlace(&entry) : -1;
+    if (place >= 0) TakeStamp(&contractStamps[static_cast<size_t>(place)], entry);
     // A record without an exchange finds its instrument on whichever exchange lists it.
     char exchange[sizeof(entry.ExchangeID)];
     char instrument[sizeof(entry.InstrumentID)];
@@ -625,13 +621,19 @@ void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuff
     }
 }
 
-void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
+ptrdiff_t BookIndex::ContractPlace(const CZqxTraderContract* entry) const {
     const CZqxTraderContract* first =
         reinterpret_cast<const CZqxTraderContract*>(contractsMark.items);
-    if (first == nullptr) return;
+    if (first == nullptr) return -1;
     const ptrdiff_t at = entry - first;
     if (at < 0 || at >= contractsMark.count || static_cast<size_t>(at) >= contractStamps.size())
-        return;
+        return -1;
+    return at;
+}
+
+void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
+    const ptrdiff_t at = ContractPlace(entry);
+    if (at < 0) return;
     // What the figure is formed from now is what the next check holds the entry to.
     if (!contractUsed[static_cast<size_t>(at)])
         TakeStamp(&contractStamps[static_cast<size_t>(at)], *entry);
