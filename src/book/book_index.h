@@ -159,7 +159,7 @@ private:
     // Per order: how its kept figure and counts stand.
     enum : uint8_t {
         kDirty = 1,   // its figure is to be recomputed
-        kQuoted = 2,  // its figure depends on the host's quote: recomputed at every sum
+        kQuoted = 2,  // its figure depends on the host's quote: recomputed when that moved
         kCancel = 4,
         kCancelCffex = 8,
         kFresh = 16,  // recomputed in this pass already
