@@ -371,15 +371,12 @@ void BM_OrderChangeNotice_Fill(benchmark::State& state) {
     Report(state, day, n);
 }
 
-// The book is trimmed back outside the timing after every kTrimEvery trades (a trim makes the
-// book's index start afresh, which costs as much as a reload of the list).
-void BM_TradeNotice(benchmark::State& state) {
-    g_shape = Shape::kSpread;
+// One trade's notice, again and again. The book is trimmed back outside the timing after every
+// kTrimEvery trades (a trim makes the book's index start afresh, which costs as much as a reload
+// of the list).
+void TimeTradeNotices(benchmark::State& state, Day& day, const CZqxTrade& trade,
+                      CZqxContract& contract) {
     constexpr int kTrimEvery = 100;
-    const int n = static_cast<int>(state.range(0));
-    Day day(n, state.range(1) != 0);
-    const CZqxTrade trade = NewTrade(n);
-    CZqxContract contract = MakeContract(trade.InstrumentID);
     int since = 0;
     for (auto _ : state) {
         CZqxTrade copy = trade;
@@ -391,6 +388,15 @@ void BM_TradeNotice(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+}
+
+void BM_TradeNotice(benchmark::State& state) {
+    g_shape = Shape::kSpread;
+    const int n = static_cast<int>(state.range(0));
+    Day day(n, state.range(1) != 0);
+    const CZqxTrade trade = NewTrade(n);
+    CZqxContract contract = MakeContract(trade.InstrumentID);
+    TimeTradeNotices(state, day, trade, contract);
     Report(state, day, n);
 }
 
@@ -498,9 +504,8 @@ void Account_Fill(benchmark::State& state) {
     Report(state, day, a.orders);
 }
 
-// A trade of a working order, opening or closing; the book is trimmed back as in BM_TradeNotice.
+// A trade of a working order, opening or closing; the book is trimmed back as in TimeTradeNotices.
 void Account_Trade(benchmark::State& state) {
-    constexpr int kTrimEvery = 100;
     g_shape = Shape::kAccount;
     const AccountArgs a(state);
     Day day(a.orders, a.withFile, a.priceType);
@@ -508,17 +513,7 @@ void Account_Trade(benchmark::State& state) {
     o.VolumeTraded = 1;
     const CZqxTrade trade = MakeTrade(o, a.orders + 1);
     CZqxContract contract = MakeContract(trade.InstrumentID);
-    int since = 0;
-    for (auto _ : state) {
-        CZqxTrade copy = trade;
-        day.trader->TradeNotice(&contract, &copy);
-        if (++since == kTrimEvery) {
-            state.PauseTiming();
-            day.trader->TrimTrades(day.tradeCount);
-            since = 0;
-            state.ResumeTiming();
-        }
-    }
+    TimeTradeNotices(state, day, trade, contract);
     Report(state, day, a.orders);
 }
 

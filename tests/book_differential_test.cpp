@@ -19,6 +19,7 @@
 #include "book/orders_ini.h"
 #include "platform/zqx_testhooks.h"
 #include "platform/zqx_testprocess.h"
+#include "support/detail_chain.h"
 #include "support/reference_book.h"
 #include "support/set_text.h"
 #include "support/silent_adapter.h"
@@ -774,15 +775,7 @@ private:
         };
         if (how == 7) {
             // Relinked: the first node goes to the end.
-            CZqxPositionDetailEx*& head = trader->DetailHead();
-            if (head->Next == nullptr) return;
-            CZqxPositionDetailEx* first = head;
-            CZqxPositionDetailEx* last = first->Next;
-            while (last->Next != nullptr)
-                last = last->Next;
-            head = first->Next;
-            last->Next = first;
-            first->Next = nullptr;
+            if (!MoveFirstNodeToEnd(trader->DetailHead())) return;
             std::rotate(chain.begin(), chain.begin() + 1, chain.end());
             return;
         }

@@ -14,6 +14,7 @@
 #include "CRavuZaduve.h"
 #include "ZqxHostPool.h"
 #include "platform/zqx_testhooks.h"
+#include "support/detail_chain.h"
 #include "support/set_text.h"
 #include "support/silent_adapter.h"
 
@@ -443,17 +444,8 @@ const Case kCases[] = {
      }},
     {"detail volume written and the chain relinked",
      [](InPlaceTrader& t) {
-         CZqxPositionDetailEx*& head = t.DetailHead();
-         head->Volume = 1;
-         if (head->Next == nullptr) return;
-         // The first node moves to the end.
-         CZqxPositionDetailEx* first = head;
-         CZqxPositionDetailEx* last = first->Next;
-         while (last->Next != nullptr)
-             last = last->Next;
-         head = first->Next;
-         last->Next = first;
-         first->Next = nullptr;
+         t.DetailHead()->Volume = 1;
+         MoveFirstNodeToEnd(t.DetailHead());
      },
      [](InPlaceTrader& t) {
          TradeNotice(t, Trade("107", "8", "DCE", "m2405", '1', '1', 1, 3020), 10);

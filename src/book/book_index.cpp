@@ -80,10 +80,6 @@ inline bool SameBytes(const char (&a)[N], const char (&b)[N]) {
     return diff == 0;
 }
 
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
 // The same key text up to the NUL (what the groups compare), whatever follows it.
 template <size_t N>
 bool SameKeyText(const char (&a)[N], const char (&b)[N]) {
@@ -232,12 +228,9 @@ bool BookIndex::VerifyOrders(TListBuffer& orders) {
 }
 
 bool BookIndex::SyncOrders(TListBuffer& orders) {
-    if (ordersReady && ordersMark.Matches(orders) &&
-        ((proved & kOrdersProved) || VerifyOrders(orders))) {
-        if (passDepth > 0) proved |= kOrdersProved;
-        return true;
-    }
-    if (!RebuildOrders(orders)) return false;
+    const bool kept = ordersReady && ordersMark.Matches(orders) &&
+                      ((proved & kOrdersProved) || VerifyOrders(orders));
+    if (!kept && !RebuildOrders(orders)) return false;
     if (passDepth > 0) proved |= kOrdersProved;
     return true;
 }
@@ -503,12 +496,9 @@ bool BookIndex::VerifyTrades(TListBuffer& trades) {
 }
 
 bool BookIndex::SyncTrades(TListBuffer& trades) {
-    if (tradesReady && tradesMark.Matches(trades) &&
-        ((proved & kTradesProved) || VerifyTrades(trades))) {
-        if (passDepth > 0) proved |= kTradesProved;
-        return true;
-    }
-    if (!RebuildTrades(trades)) return false;
+    const bool kept = tradesReady && tradesMark.Matches(trades) &&
+                      ((proved & kTradesProved) || VerifyTrades(trades));
+    if (!kept && !RebuildTrades(trades)) return false;
     if (passDepth > 0) proved |= kTradesProved;
     return true;
 }
@@ -610,12 +600,8 @@ bool BookIndex::Commission(CRavuZaduve& trader, TListBuffer& trades, double* out
 void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuffer& contracts,
                              const CZqxTraderContract& entry) {
     // The entry's kept copy follows, so the next check does not take it for a caller's change.
-    const CZqxTraderContract* first =
-        reinterpret_cast<const CZqxTraderContract*>(contracts.GetPtr());
-    const ptrdiff_t place = &entry - first;
-    if (contractsMark.Matches(contracts) && place >= 0 && place < contracts.GetNum() &&
-        static_cast<size_t>(place) < contractStamps.size())
-        TakeStamp(&contractStamps[static_cast<size_t>(place)], entry);
+    const ptrdiff_t place = contractsMark.Matches(contracts) ? ContractPlace(&entry) : -1;
+    if (place >= 0) TakeStamp(&contractStamps[static_cast<size_t>(place)], entry);
     // A record without an exchange finds its instrument on whichever exchange lists it.
     char exchange[sizeof(entry.ExchangeID)];
     char instrument[sizeof(entry.InstrumentID)];
@@ -635,13 +621,19 @@ void BookIndex::RatesChanged(TListBuffer& orders, TListBuffer& trades, TListBuff
     }
 }
 
-void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
+ptrdiff_t BookIndex::ContractPlace(const CZqxTraderContract* entry) const {
     const CZqxTraderContract* first =
         reinterpret_cast<const CZqxTraderContract*>(contractsMark.items);
-    if (first == nullptr) return;
+    if (first == nullptr) return -1;
     const ptrdiff_t at = entry - first;
     if (at < 0 || at >= contractsMark.count || static_cast<size_t>(at) >= contractStamps.size())
-        return;
+        return -1;
+    return at;
+}
+
+void BookIndex::ContractUsed(const CZqxTraderContract* entry) {
+    const ptrdiff_t at = ContractPlace(entry);
+    if (at < 0) return;
     // What the figure is formed from now is what the next check holds the entry to.
     if (!contractUsed[static_cast<size_t>(at)])
         TakeStamp(&contractStamps[static_cast<size_t>(at)], *entry);

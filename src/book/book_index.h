@@ -159,7 +159,7 @@ private:
     // Per order: how its kept figure and counts stand.
     enum : uint8_t {
         kDirty = 1,   // its figure is to be recomputed
-        kQuoted = 2,  // its figure depends on the host's quote: recomputed at every sum
+        kQuoted = 2,  // its figure depends on the host's quote: recomputed when that moved
         kCancel = 4,
         kCancelCffex = 8,
         kFresh = 16,  // recomputed in this pass already
@@ -173,6 +173,8 @@ private:
     void MarkTrade(int32_t at);
     bool RecomputeOrder(CRavuZaduve& trader, TListBuffer& orders, int32_t at, bool* quoted);
     bool RecomputeOrders(CRavuZaduve& trader, TListBuffer& orders);
+    // entry's place in the contract list as last checked, or -1 when it is no entry of it
+    ptrdiff_t ContractPlace(const CZqxTraderContract* entry) const;
 
     // what this run proved (kProved... bits) and how deep the runs nest
     enum : uint8_t { kOrdersProved = 1, kTradesProved = 2, kContractsProved = 4 };

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "book/book_index.h"
+#include "foundation/callback_barrier.h"
 #include "foundation/trader_side.h"
 
 namespace zqx {
@@ -24,6 +27,14 @@ void DropBookState(const CRavuZaduve* trader);
 inline BookIndex* KeptIndex(const CRavuZaduve* trader) {
     TraderSide* side = FindTraderSide(trader);
     return side != nullptr ? side->index : nullptr;
+}
+
+// Calls one of the trader's book notices through the barrier (Notify); the callers' code ran
+// there, so the index proves itself again at its next use. Callers hold queryLock.
+template <typename... Params, typename... Args>
+void NotifyCaller(CRavuZaduve& trader, void (CRavuZaduve::*notice)(Params...), Args&&... args) {
+    Notify(trader, notice, std::forward<Args>(args)...);
+    CallerRan(KeptIndex(&trader));
 }
 
 }  // namespace zqx

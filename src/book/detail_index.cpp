@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "book/kept_sum.h"
 #include "foundation/decimal_text.h"
 #include "foundation/field_text.h"
 
@@ -70,10 +71,6 @@ DetailIndex::Kept DetailIndex::KeptOf(const CZqxPositionDetailEx& d, int64_t num
 }
 
 namespace {
-
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
 
 template <size_t N>
 bool KeyIs(const std::string& key, const char (&field)[N]) {

@@ -7,7 +7,6 @@
 #include "book/book_index.h"
 #include "book/book_state.h"
 #include "book/funds_common.h"
-#include "foundation/callback_barrier.h"
 
 namespace {
 
@@ -64,8 +63,7 @@ void CRavuZaduve::UpdateFrozen() {
         }
     }
     if (added) {
-        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnAccountChanged);
     }
 }
 
@@ -123,7 +121,6 @@ void CRavuZaduve::UpdateFrozenOnOrderChange(CZqxOrder* n) {
     for (const CZqxPositionEx* p = positions; p != nullptr; p = p->Next)
         if (SameLine(*p, *n) && p->Direction == closed) ++notices;
     for (int32_t i = 0; i < notices; ++i) {
-        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnAccountChanged);
     }
 }

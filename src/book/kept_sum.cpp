@@ -7,14 +7,6 @@
 
 namespace zqx {
 
-namespace {
-
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
-}  // namespace
-
 bool KeptSum::Reset(int32_t count) {
     live.clear();
     partial.clear();

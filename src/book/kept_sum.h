@@ -7,9 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zqx {
+
+// Equal bit for bit (-0 is not +0, a NaN equals itself): what a kept value is held to.
+inline bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
 
 class KeptSum {
 public:

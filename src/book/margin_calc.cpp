@@ -7,7 +7,6 @@
 #include "book/book_state.h"
 #include "book/funds_common.h"
 #include "book/margin_calc.h"
-#include "foundation/callback_barrier.h"
 
 namespace {
 
@@ -110,8 +109,7 @@ void zqx::OrderMarginAndCommission(CRavuZaduve& trader, char marginPriceType,
     if (given != nullptr && fromQuote) {
         quote = *given;
     } else if (quoteAlways || fromQuote) {
-        zqx::Notify(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
-        zqx::CallerRan(zqx::KeptIndex(&trader));
+        zqx::NotifyCaller(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
     }
 
     double price = limitPrice;
@@ -163,8 +161,7 @@ void zqx::PositionDetailMargin(CRavuZaduve& trader, CZqxPositionDetailEx* detail
 
     CZqxQuote quote;
     std::memset(&quote, 0, sizeof(quote));
-    zqx::Notify(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
-    zqx::CallerRan(zqx::KeptIndex(&trader));
+    zqx::NotifyCaller(trader, &CRavuZaduve::GetQuote, key.exchange, key.instrument, &quote);
 
     // Lots opened before today are held at the previous settlement price.
     double basis = detail->OpenPrice;

@@ -142,8 +142,7 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
         // Through Modify: the merge may change the batch number, a sort key.
         orders.Modify(at, &merged);
         if (zqx::BookIndex* kept = zqx::KeptIndex(this)) kept->OrderChanged(orders, at);
-        zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnOrdersChanged);
     } else if (n.VolumeTraded >= 0) {
         sound = NewOrderSound(sound, n);
         CZqxOrder record;
@@ -157,13 +156,11 @@ void CRavuZaduve::OrderChangeNotice(CZqxOrder* notice) try {
         record.VolumeLeft = 0;
         zqx::ReadBatchSource(iniPath, record.BatchID, record.Source, OrdersIni());
         if (!AddOrder(&record)) {
-            zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
-            zqx::CallerRan(zqx::KeptIndex(this));
+            zqx::NotifyCaller(*this, &CRavuZaduve::OnOutOfMemory);
             Log(0, kZqxTextOrderNotStoredNoMemory);
         } else {
             CalcOrderTradePrice(zqx::ListItems<CZqxOrder>(orders) + orders.GetNum() - 1);
-            zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
-            zqx::CallerRan(zqx::KeptIndex(this));
+            zqx::NotifyCaller(*this, &CRavuZaduve::OnOrdersChanged);
         }
     }
 

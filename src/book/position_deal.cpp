@@ -99,8 +99,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
             if (pos->Volume <= 0) {
                 RemovePosition(pos);
                 UpdatePositionProfit(nullptr);
-                zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
-                zqx::CallerRan(zqx::KeptIndex(this));
+                zqx::NotifyCaller(*this, &CRavuZaduve::OnAccountChanged);
                 return;
             }
             int todayVolume = 0;
@@ -140,8 +139,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
         }
         CalcPositionMargin(pos);
         UpdatePositionProfit(contract);
-        zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnAccountChanged);
         return;
     }
 
@@ -175,8 +173,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     // object stays with the records that hold it).
     if (node == nullptr && created.StopSettings != nullptr) --created.StopSettings->RefCount;
     if (SortPositions() == 0) {
-        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnOutOfMemory);
     }
 
     CZqxStopEntry entry;
@@ -187,8 +184,7 @@ void CRavuZaduve::UpdatePositionOnOrderDeal(CZqxContract* contract, CZqxTrade* t
     }
 
     UpdatePositionProfit(nullptr);
-    zqx::Notify(*this, &CRavuZaduve::OnAccountChanged);
-    zqx::CallerRan(zqx::KeptIndex(this));
+    zqx::NotifyCaller(*this, &CRavuZaduve::OnAccountChanged);
 } catch (...) {
     zqx::CallFailed(*this);
 }

@@ -4,7 +4,6 @@
 #include "book/book_index.h"
 #include "book/book_state.h"
 #include "book/funds_common.h"
-#include "foundation/callback_barrier.h"
 
 namespace {
 
@@ -145,8 +144,7 @@ void CRavuZaduve::CalcOrderTradePrice(const char* orderID) {
         const int32_t at = zqx::FindOrderIndexed(Index(), orders, orderID);
         if (at < 0) return;
         CalcOrderTradePrice(items + at);
-        zqx::Notify(*this, &CRavuZaduve::OnOrdersChanged);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnOrdersChanged);
         return;
     }
     for (int32_t i = 0; i < orders.GetNum(); ++i)

@@ -3,7 +3,6 @@
 #include "CRavuZaduve.h"
 #include "book/book_index.h"
 #include "book/book_state.h"
-#include "foundation/callback_barrier.h"
 #include "foundation/field_text.h"
 #include "foundation/zqx_texts.h"
 
@@ -12,15 +11,13 @@ void CRavuZaduve::TradeNotice(CZqxContract* contract, CZqxTrade* trade) {
     CAutoLock lock(&queryLock);
     zqx::BookPass pass(Index());
     if (AddTrade(trade)) {
-        zqx::Notify(*this, &CRavuZaduve::OnTradesChanged);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnTradesChanged);
         // A terminated copy of the key: an adapter's field may fill its array.
         char orderID[sizeof(trade->OrderID)];
         zqx::CopyFieldText(orderID, trade->OrderID);
         CalcOrderTradePrice(orderID);
     } else {
-        zqx::Notify(*this, &CRavuZaduve::OnOutOfMemory);
-        zqx::CallerRan(zqx::KeptIndex(this));
+        zqx::NotifyCaller(*this, &CRavuZaduve::OnOutOfMemory);
         Log(0, kZqxTextTradeNotStoredNoMemory);
     }
     UpdatePositionOnOrderDeal(contract, trade);
