@@ -335,14 +335,14 @@ BookIndex::QuoteSlot* BookIndex::SumQuote(CRavuZaduve& trader, const CZqxOrder& 
     const ContractKey key(order);
     QuoteSlot* slot = nullptr;
     try {
-        const std::string name = std::string(key.exchange) + '\n' + key.instrument;
-        auto found = quoteSlotOf.find(name);
+        quoteName.assign(key.exchange).append(1, '\n').append(key.instrument);
+        auto found = quoteSlotOf.find(quoteName);
         if (found == quoteSlotOf.end()) {
             quoteSlots.emplace_back();
             QuoteSlot& made = quoteSlots.back();
             made.exchange = key.exchange;
             made.instrument = key.instrument;
-            found = quoteSlotOf.emplace(name, quoteSlots.size() - 1).first;
+            found = quoteSlotOf.emplace(quoteName, quoteSlots.size() - 1).first;
         }
         slot = &quoteSlots[found->second];
     } catch (const std::bad_alloc&) {

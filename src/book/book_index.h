@@ -212,6 +212,7 @@ private:
     // quotes
     std::deque<QuoteSlot> quoteSlots;
     std::unordered_map<std::string, size_t> quoteSlotOf;
+    std::string quoteName;  // SumQuote's look-up key, kept so that a look-up allocates nothing
     uint64_t sumNumber = 0;
     DetailIndex details;
 };
